@@ -1,7 +1,8 @@
 // Loads arbitrary bytes as an XDC file and reads its records and object dictionaries, the
 // device's and each further network's; writes them back into the loaded document as an export
 // does, stores it, loads it again and reads it again: what was read must read back the same, and
-// a write that fails must say why in the report.
+// a write that fails must say why in the report. The same bytes loaded with the object lists read
+// in pieces (as an import loads them) must load, and read, as they do whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -80,10 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     const ParameterRunFlag running{1};
     CXdcParameterFile file;
-    if (!Load(file, text))
+    CXdcParameterFile pieces;
+    pieces.SetListsReadInPieces(TRUE);
+    const bool loaded = Load(file, text);
+    Require(Load(pieces, text) == loaded, "a text loads with its lists in pieces as it loads whole");
+    if (!loaded)
         return 0;
     SRead first;
     Read(file, first);
+    SRead inPieces;
+    Read(pieces, inPieces);
+    Same(first.lines, inPieces.lines, "the records read with the lists in pieces");
 
     CKeptReport report;
     CXdcParameterFile target;

@@ -15,6 +15,8 @@ CXdcParameterImport::~CXdcParameterImport()
 bool CXdcParameterImport::Steps()
 {
     const ParameterRunFlag* pRun = RunFlag();
+    // The file is only read: its object lists are parsed a piece at a time as each part is read.
+    m_pFile->SetListsReadInPieces(TRUE);
     if (!IsRunFlagSet() ||
         !ReadFileStep(m_fileName, [&] { return m_pFile->Load(this, m_fileName, pRun) != FALSE; }))
         return false;

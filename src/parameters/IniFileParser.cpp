@@ -1,8 +1,6 @@
 #include "parameters/IniFileParser.h"
 
 #include <algorithm>
-#include <iterator>
-#include <utility>
 
 #include "core/AsciiDataConversion.h"
 #include "core/TextMatch.h"
@@ -34,81 +32,38 @@ BOOL WriteText(CFile* file, const std::string& text)
     return file->Write(text.data(), static_cast<UINT>(text.size())) ? TRUE : FALSE;
 }
 
-std::string CommentLine(const std::string& text)
-{
-    return ";" + text + k_LineEnd;
-}
-
 // How many elements a lookup in file order looks at from the cursor on before it asks the index
 // of the sections: the cursor's own and the next section behind a few comments or empty lines.
 constexpr int k_FileOrderSteps = 8;
 
-// The bit of a key among a section's key marks: a hash of its letters with ASCII case folded.
-uint64_t KeyMark(const std::string& key)
+// The bit of a key among a section's key marks, chosen by its length and its first and last
+// letters with ASCII case folded: what tells the keys of a section apart, at no cost per letter.
+uint64_t KeyMark(std::string_view key)
 {
-    uint32_t hash = 2166136261u;
-    for (char c : key)
-        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
-    return uint64_t{1} << (hash % 64);
+    if (key.empty())
+        return 1;
+    const unsigned mark = static_cast<unsigned>(key.size()) * 7u +
+                          static_cast<unsigned char>(LowerAscii(key.front())) * 3u +
+                          static_cast<unsigned char>(LowerAscii(key.back()));
+    return uint64_t{1} << (mark % 64);
 }
 
-// The key of a section name in the index: ASCII letters folded, as names are compared.
-std::string FoldedName(const std::string& name)
+// Keys and names compared without ASCII letter case; letters written alike are not folded.
+bool SameName(std::string_view a, std::string_view b)
 {
-    std::string folded = name;
-    for (char& c : folded)
-        c = LowerAscii(c);
-    return folded;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
 }
 
-// From the cursor on, the first element that matches, wrapping to the head once; the cursor
-// stays on it. The list's end when none matches.
-template <class List, class Match>
-typename List::iterator FindCircular(List& list, typename List::iterator& cursor, Match match)
-{
-    if (list.empty())
-        return list.end();
-    if (cursor == list.end())
-        cursor = list.begin();
-    auto it = cursor;
-    do
-    {
-        if (match(**it))
-        {
-            cursor = it;
-            return it;
-        }
-        if (++it == list.end())
-            it = list.begin();
-    } while (it != cursor);
-    return list.end();
-}
+// What an element write gathers before it goes to the file.
+constexpr size_t k_WriteChunk = 64 * 1024;
 
-// From the cursor on, as FindCircular finds it, the first element of the kind that `is` tells
-// whose text is the name, without case; FALSE when there is none.
-template <class Kind, BOOL (CIniFileParser::CElement::*is)() const>
-BOOL FindNamed(CIniFileParser::Elements& elements, CIniFileParser::Elements::iterator& cursor, const std::string& name,
-               Kind** found)
-{
-    const auto it = FindCircular(elements, cursor, [&name](const CIniFileParser::CElement& element) {
-        return (element.*is)() && EqualNoCase(element.GetText(), name);
-    });
-    if (it == elements.end())
-        return FALSE;
-    if (found)
-        *found = static_cast<Kind*>(it->get());
-    return TRUE;
-}
-
-// Appends a new element at the end of the list and returns it.
-template <class Element, class... Args>
-Element* AppendElement(CIniFileParser::Elements& elements, Args&&... args)
-{
-    auto element = std::make_unique<Element>(std::forward<Args>(args)...);
-    Element* added = element.get();
-    elements.push_back(std::move(element));
-    return added;
-}
+// An empty line has nothing of its own: every one handed out is this one.
+CIniFileParser::CEmptyLine s_emptyLine;
 
 BOOL ConvertNumber(const std::string& text, BYTE* value)
 {
@@ -128,84 +83,320 @@ BOOL ConvertNumber(const std::string& text, DWORD* value)
 
 // ---- elements -------------------------------------------------------------------------------
 
-BOOL CIniFileParser::CElement::Write(CFile*) const
+std::string_view CIniFileParser::CElement::Text() const
 {
-    return FALSE;
+    if (!m_model)
+        return {};
+    switch (m_kind)
+    {
+    case CIniFileModel::EKind::section:
+        return m_model->SectionName(m_id);
+    case CIniFileModel::EKind::line:
+        return m_model->ChildText(m_model->Child(m_id));
+    case CIniFileModel::EKind::comment:
+        return m_model->Text(m_id);
+    case CIniFileModel::EKind::emptyLine:
+        break;
+    }
+    return {};
 }
 
-BOOL CIniFileParser::CSectionLine::Write(CFile* file) const
+void CIniFileParser::CElement::AppendLines(std::string& text) const
 {
-    return WriteText(file, m_text + "=" + m_value + k_LineEnd);
+    switch (m_kind)
+    {
+    case CIniFileModel::EKind::section:
+        text.append("[").append(Text()).append("]").append(k_LineEnd);
+        break;
+    case CIniFileModel::EKind::line:
+    {
+        const CIniFileModel::SChild& line = m_model->Child(m_id);
+        text.append(m_model->ChildText(line)).append("=").append(m_model->Text(line.value)).append(k_LineEnd);
+        break;
+    }
+    case CIniFileModel::EKind::comment:
+        text.append(";").append(Text()).append(k_LineEnd);
+        break;
+    case CIniFileModel::EKind::emptyLine:
+        text.append(k_LineEnd);
+        break;
+    }
+}
+
+BOOL CIniFileParser::CElement::Write(CFile* file) const
+{
+    if (!file || (m_kind == CIniFileModel::EKind::section && !m_model))
+        return FALSE;
+    std::string text;
+    AppendLines(text);
+    if (m_kind == CIniFileModel::EKind::section)
+    {
+        for (const CElement& element : CElementRange(m_model, m_id))
+        {
+            element.AppendLines(text);
+            if (text.size() >= k_WriteChunk)
+            {
+                if (!WriteText(file, text))
+                    return FALSE;
+                text.clear();
+            }
+        }
+    }
+    return WriteText(file, text);
+}
+
+std::string CIniFileParser::CSectionLine::GetValue() const
+{
+    return std::string(m_model->Text(m_model->Child(m_id).value));
 }
 
 BOOL CIniFileParser::CSectionLine::SetValue(const std::string& value)
 {
-    m_value = value;
+    m_model->SetLineValue(m_id, value);
     return TRUE;
 }
 
-BOOL CIniFileParser::CSection::Write(CFile* file) const
+// ---- ranges of elements ----------------------------------------------------------------------
+
+CIniFileParser::CElementRange::iterator::iterator(CIniFileModel* model, uint32_t section, uint32_t at)
+    : m_model(model), m_section(section), m_at(at)
 {
-    if (!WriteText(file, "[" + m_text + "]" + k_LineEnd))
-        return FALSE;
-    for (const auto& element : m_elements)
-        if (!element->Write(file))
-            return FALSE;
-    return TRUE;
+    Read();
+}
+
+void CIniFileParser::CElementRange::iterator::Read()
+{
+    if (m_at != CIniFileModel::k_None)
+        m_element = CElementRange(m_model, m_section).ElementAt(m_at);
+}
+
+CIniFileParser::CElementRange::iterator& CIniFileParser::CElementRange::iterator::operator++()
+{
+    const CElementRange range(m_model, m_section);
+    if (++m_offset < range.Width(m_at))
+        return *this;
+    m_offset = 0;
+    m_at = range.Next(m_at);
+    Read();
+    return *this;
+}
+
+CIniFileParser::CElementRange::iterator CIniFileParser::CElementRange::begin() const
+{
+    if (!m_model)
+        return end();
+    if (m_section == CIniFileModel::k_None)
+        return iterator(m_model, m_section, m_model->FirstTop());
+    return iterator(m_model, m_section, m_model->ChildCount(m_section) ? 0 : CIniFileModel::k_None);
+}
+
+uint32_t CIniFileParser::CElementRange::Next(uint32_t at) const
+{
+    if (m_section == CIniFileModel::k_None)
+        return m_model->NextTop(at);
+    return at + 1 < m_model->ChildCount(m_section) ? at + 1 : CIniFileModel::k_None;
+}
+
+uint32_t CIniFileParser::CElementRange::Width(uint32_t at) const
+{
+    if (m_section == CIniFileModel::k_None)
+        return m_model->TopKind(at) == CIniFileModel::EKind::emptyLine ? m_model->TopRun(at) : 1;
+    return CIniFileModel::ChildWidth(m_model->Child(m_model->ChildAt(m_section, at)));
+}
+
+CIniFileParser::CElement CIniFileParser::CElementRange::ElementAt(uint32_t at) const
+{
+    using EKind = CIniFileModel::EKind;
+    if (m_section == CIniFileModel::k_None)
+    {
+        switch (m_model->TopKind(at))
+        {
+        case EKind::section:
+            return CElement(m_model, EKind::section, m_model->TopSection(at));
+        case EKind::comment:
+            return CElement(m_model, EKind::comment, m_model->TopCommentText(at));
+        default:
+            return CElement(m_model, EKind::emptyLine, 0);
+        }
+    }
+    const uint32_t child = m_model->ChildAt(m_section, at);
+    const CIniFileModel::SChild& element = m_model->Child(child);
+    switch (CIniFileModel::ChildKind(element))
+    {
+    case EKind::line:
+        return CElement(m_model, EKind::line, child);
+    case EKind::comment:
+        return CElement(m_model, EKind::comment, element.key == CIniFileModel::k_ChildComment ? element.value : 0);
+    default:
+        return CElement(m_model, EKind::emptyLine, 0);
+    }
+}
+
+size_t CIniFileParser::CElementRange::size() const
+{
+    if (!m_model)
+        return 0;
+    if (m_section == CIniFileModel::k_None)
+        return m_model->TopCount();
+    size_t count = 0;
+    for (uint32_t place = 0; place < m_model->ChildCount(m_section); ++place)
+        count += CIniFileModel::ChildWidth(m_model->Child(m_model->ChildAt(m_section, place)));
+    return count;
+}
+
+CIniFileParser::CElement CIniFileParser::CElementRange::back() const
+{
+    if (!m_model)
+        return CElement();
+    if (m_section == CIniFileModel::k_None)
+    {
+        const uint32_t last = m_model->LastTop();
+        return last == CIniFileModel::k_None ? CElement() : ElementAt(last);
+    }
+    const uint32_t count = m_model->ChildCount(m_section);
+    return count ? ElementAt(count - 1) : CElement();
+}
+
+// ---- sections ---------------------------------------------------------------------------------
+
+CIniFileParser::CSection::CSection(const std::string& name)
+{
+    Owned().model = std::make_unique<CIniFileModel>();
+    m_model = m_owned->model.get();
+    m_kind = CIniFileModel::EKind::section;
+    m_id = m_model->AddDetachedSection(name);
+}
+
+CIniFileParser::CSection::CSection(CHandleKey, CIniFileModel* model, uint32_t section)
+    : CElement(model, CIniFileModel::EKind::section, section)
+{
+}
+
+CIniFileParser::CSection::~CSection() = default;
+
+uint32_t CIniFileParser::CSection::AddLineElement(std::string_view key, std::string_view value, BOOL afterLastLine)
+{
+    if (m_marked)
+        m_keyMarks |= KeyMark(key);
+    uint32_t place = m_model->ChildCount(m_id);
+    if (afterLastLine)
+    {
+        for (uint32_t at = place; at-- > 0;)
+            if (CIniFileModel::ChildKind(m_model->Child(m_model->ChildAt(m_id, at))) == CIniFileModel::EKind::line)
+            {
+                place = at + 1;
+                break;
+            }
+    }
+    // A line put before the cursor's moves it on with the line it rests on.
+    if (m_lineCursor != CIniFileModel::k_None && place <= m_lineCursor)
+        ++m_lineCursor;
+    m_spanRead = false;
+    return m_model->InsertLine(m_id, place, key, value);
+}
+
+CIniFileParser::CSection::SOwned& CIniFileParser::CSection::Owned()
+{
+    if (!m_owned)
+        m_owned = std::make_unique<SOwned>();
+    return *m_owned;
+}
+
+void CIniFileParser::CSection::ReadSpan()
+{
+    m_model->Span(m_id, &m_first, &m_count, &m_list, &m_run);
+    m_spanRead = true;
 }
 
 CIniFileParser::CSectionLine* CIniFileParser::CSection::AddLine(const std::string& key, const std::string& value,
                                                                 BOOL afterLastLine)
 {
-    auto line = std::make_unique<CSectionLine>(key, value);
-    CSectionLine* added = line.get();
-    m_keyMarks |= KeyMark(key);
-    if (afterLastLine)
-    {
-        for (auto it = m_elements.end(); it != m_elements.begin();)
-        {
-            --it;
-            if ((*it)->IsLine())
-            {
-                m_elements.insert(std::next(it), std::move(line));
-                return added;
-            }
-        }
-    }
-    m_elements.push_back(std::move(line));
-    return added;
+    return LineOf(AddLineElement(key, value, afterLastLine));
 }
 
 CIniFileParser::CSectionComment* CIniFileParser::CSection::AddComment(const std::string& text)
 {
-    return AppendElement<CSectionComment>(m_elements, text);
+    const CIniFileModel::TextRef comment = m_model->AppendChildComment(m_id, text);
+    m_spanRead = false;
+    std::vector<std::unique_ptr<CComment>>& comments = Owned().comments;
+    comments.push_back(std::unique_ptr<CComment>(new CComment(m_model, comment)));
+    return comments.back().get();
 }
 
 CIniFileParser::CSectionEmptyLine* CIniFileParser::CSection::AddEmptyLine()
 {
-    return AppendElement<CSectionEmptyLine>(m_elements);
+    m_model->AppendChildEmptyLine(m_id);
+    m_spanRead = false;
+    return &s_emptyLine;
+}
+
+bool CIniFileParser::CSection::FindLineElement(std::string_view key, uint32_t* child)
+{
+    if (!m_spanRead)
+        ReadSpan();
+    const uint32_t count = m_count;
+    const auto childAt = [this](uint32_t place) { return m_list ? (*m_list)[place] : m_first + place; };
+    const auto element = [this, &childAt](uint32_t place) -> const CIniFileModel::SChild& {
+        return m_run ? m_run[place] : m_model->Child(childAt(place));
+    };
+    if (count == 0 || (m_marked && (m_keyMarks & KeyMark(key)) == 0))
+        return false;
+    // From the cursor on, wrapping to the first line once. The first search that walks the
+    // whole section takes down its key marks on the way.
+    if (m_lineCursor == CIniFileModel::k_None || m_lineCursor >= count)
+        m_lineCursor = 0;
+    const bool marking = !m_marked;
+    uint64_t marks = 0;
+    uint32_t place = m_lineCursor;
+    do
+    {
+        const CIniFileModel::SChild& line = element(place);
+        if (CIniFileModel::ChildKind(line) == CIniFileModel::EKind::line)
+        {
+            const std::string_view lineKey = m_model->Text(line.key);
+            if (SameName(lineKey, key))
+            {
+                m_lineCursor = place;
+                *child = childAt(place);
+                return true;
+            }
+            if (marking)
+                marks |= KeyMark(lineKey);
+        }
+        if (++place == count)
+            place = 0;
+    } while (place != m_lineCursor);
+    if (marking)
+    {
+        m_keyMarks = marks;
+        m_marked = true;
+    }
+    return false;
 }
 
 BOOL CIniFileParser::CSection::FindLine(const std::string& key, CSectionLine** line)
 {
-    if ((m_keyMarks & KeyMark(key)) == 0)
+    uint32_t child = 0;
+    if (!FindLineElement(key, &child))
         return FALSE;
-    return FindNamed<CSectionLine, &CElement::IsLine>(m_elements, m_lineCursor, key, line);
+    if (line)
+        *line = LineOf(child);
+    return TRUE;
 }
 
-BOOL CIniFileParser::CComment::Write(CFile* file) const
+CIniFileParser::CSectionLine* CIniFileParser::CSection::LineOf(uint32_t child)
 {
-    return WriteText(file, CommentLine(m_text));
-}
-
-BOOL CIniFileParser::CEmptyLine::Write(CFile* file) const
-{
-    return WriteText(file, k_LineEnd);
+    std::unique_ptr<CSectionLine>& line = Owned().lines[child];
+    if (!line)
+        line.reset(new CSectionLine(m_model, child));
+    return line.get();
 }
 
 // ---- the parser -----------------------------------------------------------------------------
 
-CIniFileParser::CIniFileParser() : m_buffer(std::make_unique<char[]>(k_BufferCapacity))
+CIniFileParser::CIniFileParser()
+    : m_model(std::make_unique<CIniFileModel>()), m_sectionIndex(*m_model),
+      m_buffer(std::make_unique<char[]>(k_BufferCapacity))
 {
 }
 
@@ -223,7 +414,15 @@ BOOL CIniFileParser::Parse(CProgressTarget* progress, const std::string& fileNam
     if (!Restart())
         return FALSE;
     StartProgress(progress, fileName);
-    return ParseFile();
+    try
+    {
+        return ParseFile();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A file the memory cannot hold fails as one that cannot be read, with what was read.
+        return FALSE;
+    }
 }
 
 BOOL CIniFileParser::GetErrorText(std::string* text) const
@@ -241,9 +440,9 @@ BOOL CIniFileParser::WriteFile()
     m_file->Seek(0, CFile::begin);
     m_file->SetLength(0);
     DWORD written = 0;
-    for (const auto& element : m_elements)
+    for (const CElement& element : GetElements())
     {
-        if (!element->Write(m_file))
+        if (!element.Write(m_file))
             return FALSE;
         ++written;
         Post(WM_INI_PARSE_POSITION, written, 0);
@@ -255,11 +454,14 @@ BOOL CIniFileParser::Restart()
 {
     if (!m_fileAttached || !m_file)
         return FALSE;
-    m_elements.clear();
-    m_sectionIndex.clear();
+    m_sections.clear();
+    m_sectionStore.clear();
+    m_comments.clear();
+    m_sectionIndex.Clear();
     m_sectionIndexBuilt = false;
+    m_model->Clear();
     m_errorText.clear();
-    m_searchCursor = m_elements.end();
+    m_searchCursor = CIniFileModel::k_None;
     m_lastReported = 0;
     m_line = 1;
     m_column = 1;
@@ -470,16 +672,16 @@ BOOL CIniFileParser::ParseFile()
         {
         case TOKEN_SECTION_OPEN:
         {
-            CSection* section = nullptr;
+            uint32_t section = 0;
             if (ParseSectionHeader(kind, &section) != Rule::done || !ParseSectionBody(section))
                 return FALSE;
             break;
         }
         case TOKEN_COMMENT:
-            AddComment(ReadCommentText());
+            m_model->AppendComment(ReadCommentText());
             break;
         case TOKEN_NEW_LINE:
-            AddEmptyLine();
+            m_model->AppendEmptyLine();
             break;
         case TOKEN_END:
             return TRUE;
@@ -490,7 +692,7 @@ BOOL CIniFileParser::ParseFile()
     }
 }
 
-CIniFileParser::Rule CIniFileParser::ParseSectionHeader(TokenKind kind, CSection** section)
+CIniFileParser::Rule CIniFileParser::ParseSectionHeader(TokenKind kind, uint32_t* section)
 {
     if (kind != TOKEN_SECTION_OPEN)
         return Rule::notApplicable;
@@ -508,7 +710,9 @@ CIniFileParser::Rule CIniFileParser::ParseSectionHeader(TokenKind kind, CSection
         ReportParseError(kind, text);
         return Rule::failed;
     }
-    *section = AddSection(name);
+    uint32_t entry = 0;
+    *section = m_model->AppendSection(name, &entry);
+    Indexed(entry);
     // Whatever follows the "]" on its line is dropped; the end of the file ends the line too.
     do
         ReadToken(&kind, &text, true);
@@ -516,7 +720,7 @@ CIniFileParser::Rule CIniFileParser::ParseSectionHeader(TokenKind kind, CSection
     return Rule::done;
 }
 
-BOOL CIniFileParser::ParseSectionBody(CSection* section)
+BOOL CIniFileParser::ParseSectionBody(uint32_t section)
 {
     TokenKind kind = TOKEN_END;
     std::string text;
@@ -535,10 +739,10 @@ BOOL CIniFileParser::ParseSectionBody(CSection* section)
         switch (kind)
         {
         case TOKEN_COMMENT:
-            section->AddComment(ReadCommentText());
+            m_model->AppendChildComment(section, ReadCommentText());
             break;
         case TOKEN_NEW_LINE:
-            section->AddEmptyLine();
+            m_model->AppendChildEmptyLine(section);
             break;
         case TOKEN_END:
             return TRUE;
@@ -553,7 +757,7 @@ BOOL CIniFileParser::ParseSectionBody(CSection* section)
     }
 }
 
-CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std::string& text, CSection* section)
+CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std::string& text, uint32_t section)
 {
     if (kind != TOKEN_TEXT)
         return Rule::notApplicable;
@@ -564,7 +768,7 @@ CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std
         ReportParseError(kind, text);
         return Rule::failed;
     }
-    const std::string key = text;
+    const std::string& key = text;
     std::string token;
     ReadToken(&kind, &token, true);
     if (kind != TOKEN_EQUALS)
@@ -575,7 +779,7 @@ CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std
     ReadToken(&kind, &token, true);
     if (kind == TOKEN_TEXT)
     {
-        section->AddLine(key, token, FALSE);
+        m_model->InsertLine(section, CIniFileModel::k_None, key, token);
         // A comment, a further "=" and whatever follows the value are dropped.
         do
             ReadToken(&kind, &token, true);
@@ -584,7 +788,7 @@ CIniFileParser::Rule CIniFileParser::ParseKeyValueLine(TokenKind kind, const std
     }
     if (kind == TOKEN_NEW_LINE || kind == TOKEN_END)
     {
-        section->AddLine(key, std::string(), FALSE);
+        m_model->InsertLine(section, CIniFileModel::k_None, key, std::string_view());
         return Rule::done;
     }
     ReportParseError(kind, token);
@@ -607,21 +811,38 @@ std::string CIniFileParser::ReadCommentText()
 
 // ---- the model ------------------------------------------------------------------------------
 
+CIniFileParser::CSection* CIniFileParser::SectionOf(uint32_t section)
+{
+    const size_t block = section >> k_HandleBlockShift;
+    if (block >= m_sections.size())
+        m_sections.resize(block + 1);
+    if (!m_sections[block])
+        m_sections[block] = std::make_unique<CSection*[]>(size_t(1) << k_HandleBlockShift);
+    CSection*& handle = m_sections[block][section & ((1u << k_HandleBlockShift) - 1)];
+    if (!handle)
+        handle = &m_sectionStore.emplace_back(CHandleKey(), m_model.get(), section);
+    return handle;
+}
+
 CIniFileParser::CSection* CIniFileParser::AddSection(const std::string& name)
 {
-    CSection* added = AppendElement<CSection>(m_elements, name);
-    Indexed(std::prev(m_elements.end()));
-    return added;
+    uint32_t entry = 0;
+    const uint32_t section = m_model->AppendSection(name, &entry);
+    Indexed(entry);
+    return SectionOf(section);
 }
 
 CIniFileParser::CComment* CIniFileParser::AddComment(const std::string& text)
 {
-    return AppendElement<CComment>(m_elements, text);
+    const CIniFileModel::TextRef comment = m_model->AppendComment(text);
+    m_comments.push_back(std::unique_ptr<CComment>(new CComment(m_model.get(), comment)));
+    return m_comments.back().get();
 }
 
 CIniFileParser::CEmptyLine* CIniFileParser::AddEmptyLine()
 {
-    return AppendElement<CEmptyLine>(m_elements);
+    m_model->AppendEmptyLine();
+    return &s_emptyLine;
 }
 
 CIniFileParser::CSection* CIniFileParser::InsertSection(const std::string& name,
@@ -629,159 +850,175 @@ CIniFileParser::CSection* CIniFileParser::InsertSection(const std::string& name,
 {
     CSection* previous = nullptr;
     if (!FindSection(previousSectionName, &previous))
-        return AddSectionAt(name, m_elements.end());
+        return AddSectionAt(name, CIniFileModel::k_None);
     return AddSectionAt(name, FirstSectionNamed(previous->GetName()));
 }
 
 CIniFileParser::CSection* CIniFileParser::AddSectionAfter(const std::string& name, const CSection* section)
 {
     if (!section)
-        return AddSectionAt(name, m_elements.end());
-    const auto after = FirstSectionNamed(section->GetName());
-    return after == m_elements.end() ? nullptr : AddSectionAt(name, after);
+        return AddSectionAt(name, CIniFileModel::k_None);
+    const uint32_t after = FirstSectionNamed(section->GetName());
+    return after == CIniFileModel::k_None ? nullptr : AddSectionAt(name, after);
 }
 
-CIniFileParser::CSection* CIniFileParser::AddSectionAt(const std::string& name, Elements::iterator after)
+CIniFileParser::CSection* CIniFileParser::AddSectionAt(const std::string& name, uint32_t after)
 {
-    const auto at = after == m_elements.end() ? m_elements.begin() : std::next(after);
-    const auto added = m_elements.insert(at, std::make_unique<CSection>(name));
-    Indexed(added);
-    return static_cast<CSection*>(added->get());
+    uint32_t entry = 0;
+    const uint32_t section = m_model->InsertSectionAfter(after, name, &entry);
+    Indexed(entry);
+    return SectionOf(section);
 }
 
 BOOL CIniFileParser::FindSection(const std::string& name, CSection** section)
 {
-    if (m_elements.empty())
+    const CIniFileModel& model = *m_model;
+    if (model.FirstTop() == CIniFileModel::k_None)
         return FALSE;
-    if (m_searchCursor == m_elements.end())
-        m_searchCursor = m_elements.begin();
+    if (m_searchCursor == CIniFileModel::k_None)
+        m_searchCursor = model.FirstTop();
+    const auto found = [&](uint32_t entry) {
+        m_searchCursor = entry;
+        if (section)
+            *section = SectionOf(model.TopSection(entry));
+        return TRUE;
+    };
+    const auto named = [&](uint32_t entry) {
+        return model.TopKind(entry) == CIniFileModel::EKind::section &&
+               SameName(model.SectionName(model.TopSection(entry)), name);
+    };
     // In file order the section is the cursor's or the next one after it.
-    auto it = m_searchCursor;
+    uint32_t it = m_searchCursor;
     int sections = 0;
-    for (int step = 0; step < k_FileOrderSteps && sections < 2 && it != m_elements.end(); ++step, ++it)
+    for (int step = 0; step < k_FileOrderSteps && sections < 2 && it != CIniFileModel::k_None;
+         ++step, it = model.NextTop(it))
     {
-        if (!(*it)->IsSection())
+        if (model.TopKind(it) != CIniFileModel::EKind::section)
             continue;
         ++sections;
-        if (EqualNoCase((*it)->GetText(), name))
-        {
-            m_searchCursor = it;
-            if (section)
-                *section = static_cast<CSection*>(it->get());
-            return TRUE;
-        }
+        if (named(it))
+            return found(it);
     }
     // Elsewhere: a name held once is found through the index; one held twice or more is searched
-    // for from the cursor on, so that the lookups before decide which of them it finds.
+    // for from the cursor on, wrapping to the head once, so that the lookups before decide which
+    // of them it finds.
     IndexSections();
-    const auto indexed = m_sectionIndex.find(FoldedName(name));
-    if (indexed == m_sectionIndex.end())
+    uint32_t entry = CIniFileModel::k_None;
+    const size_t count = m_sectionIndex.Count(name, &entry);
+    if (count == 0)
         return FALSE;
-    if (indexed->second.count > 1)
-        return FindNamed<CSection, &CElement::IsSection>(m_elements, m_searchCursor, name, section);
-    m_searchCursor = indexed->second.section;
-    if (section)
-        *section = static_cast<CSection*>(m_searchCursor->get());
-    return TRUE;
+    if (count == 1)
+        return found(entry);
+    it = m_searchCursor;
+    do
+    {
+        if (named(it))
+            return found(it);
+        it = model.NextTop(it);
+        if (it == CIniFileModel::k_None)
+            it = model.FirstTop();
+    } while (it != m_searchCursor);
+    return FALSE;
 }
 
 BOOL CIniFileParser::GetPreviousSectionName(std::string* name)
 {
-    if (!name || m_elements.empty())
+    const CIniFileModel& model = *m_model;
+    const uint32_t first = model.FirstTop();
+    if (!name || first == CIniFileModel::k_None)
         return FALSE;
-    auto it = m_searchCursor;
-    if (it == m_elements.end() || it == m_elements.begin())
-        it = std::prev(m_elements.end());
+    uint32_t it = m_searchCursor;
+    if (it == CIniFileModel::k_None || it == first)
+        it = model.LastTop();
     else
-        --it;
+        it = model.PrevTop(it);
     for (;;)
     {
-        if ((*it)->IsSection())
+        if (model.TopKind(it) == CIniFileModel::EKind::section)
         {
             m_searchCursor = it;
-            *name = (*it)->GetText();
+            *name = model.SectionName(model.TopSection(it));
             return TRUE;
         }
-        if (it == m_elements.begin())
+        if (it == first)
         {
             m_searchCursor = it;
             return FALSE;
         }
-        --it;
+        it = model.PrevTop(it);
     }
 }
 
 BOOL CIniFileParser::DeleteSection(const std::string& name)
 {
-    const auto it = FirstSectionNamed(name);
-    if (it == m_elements.end())
+    const uint32_t entry = FirstSectionNamed(name);
+    if (entry == CIniFileModel::k_None)
         return FALSE;
-    if (m_searchCursor == it)
-        m_searchCursor = m_elements.end();
-    Unindexed(it);
-    m_elements.erase(it);
+    if (m_searchCursor == entry)
+        m_searchCursor = CIniFileModel::k_None;
+    Unindexed(entry);
+    const uint32_t section = m_model->TopSection(entry);
+    if ((section >> k_HandleBlockShift) < m_sections.size() && m_sections[section >> k_HandleBlockShift])
+        m_sections[section >> k_HandleBlockShift][section & ((1u << k_HandleBlockShift) - 1)] = nullptr;
+    m_model->DeleteTop(entry);
     return TRUE;
 }
 
 size_t CIniFileParser::CountSections(const std::string& name)
 {
     IndexSections();
-    const auto indexed = m_sectionIndex.find(FoldedName(name));
-    return indexed == m_sectionIndex.end() ? 0 : indexed->second.count;
+    return m_sectionIndex.Count(name, nullptr);
 }
 
 void CIniFileParser::IndexSections()
 {
     if (m_sectionIndexBuilt)
         return;
-    m_sectionIndex.clear();
-    // Room for a section of every few lines, so that the table need not grow as it fills.
-    m_sectionIndex.reserve(m_elements.size() / 4);
+    m_sectionIndex.Clear();
     m_sectionIndexBuilt = true;
-    for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
-        if ((*it)->IsSection())
-            Indexed(it);
+    // Room for as many names as the first sections let expect (their share of names of their
+    // own), and never for more than a section of every few elements: the table then seldom
+    // grows, and a file of one name many times takes no room for names it does not have.
+    constexpr size_t k_Sample = 256;
+    size_t sections = 0;
+    for (uint32_t it = m_model->FirstTop(); it != CIniFileModel::k_None; it = m_model->NextTop(it))
+        if (m_model->TopKind(it) == CIniFileModel::EKind::section && ++sections <= k_Sample)
+            m_sectionIndex.Add(it);
+    const size_t sampled = std::min(sections, k_Sample);
+    if (sampled > 0)
+        m_sectionIndex.Reserve(std::min(sections * m_sectionIndex.Names() / sampled, m_model->TopCount() / 4));
+    size_t seen = 0;
+    for (uint32_t it = m_model->FirstTop(); it != CIniFileModel::k_None; it = m_model->NextTop(it))
+        if (m_model->TopKind(it) == CIniFileModel::EKind::section && ++seen > k_Sample)
+            m_sectionIndex.Add(it);
 }
 
-void CIniFileParser::Indexed(Elements::iterator section)
+void CIniFileParser::Indexed(uint32_t entry)
 {
-    if (!m_sectionIndexBuilt)
-        return;
-    SSectionPlace& place = m_sectionIndex[FoldedName((*section)->GetText())];
-    if (place.count++ == 0)
-        place.section = section;
+    if (m_sectionIndexBuilt)
+        m_sectionIndex.Add(entry);
 }
 
-void CIniFileParser::Unindexed(Elements::iterator section)
+void CIniFileParser::Unindexed(uint32_t entry)
 {
-    if (!m_sectionIndexBuilt)
-        return;
-    const std::string& name = (*section)->GetText();
-    const auto indexed = m_sectionIndex.find(FoldedName(name));
-    if (indexed == m_sectionIndex.end())
-        return;
-    SSectionPlace& place = indexed->second;
-    if (--place.count == 0)
-        m_sectionIndex.erase(indexed);
-    else if (place.count == 1)
-        place.section =
-            std::find_if(m_elements.begin(), m_elements.end(), [&](const std::unique_ptr<CElement>& element) {
-                return element.get() != section->get() && element->IsSection() &&
-                       EqualNoCase(element->GetText(), name);
-            });
+    if (m_sectionIndexBuilt)
+        m_sectionIndex.Remove(entry);
 }
 
-CIniFileParser::Elements::iterator CIniFileParser::FirstSectionNamed(const std::string& name)
+uint32_t CIniFileParser::FirstSectionNamed(const std::string& name)
 {
     IndexSections();
-    const auto indexed = m_sectionIndex.find(FoldedName(name));
-    if (indexed == m_sectionIndex.end())
-        return m_elements.end();
-    if (indexed->second.count == 1)
-        return indexed->second.section;
-    return std::find_if(m_elements.begin(), m_elements.end(), [&name](const std::unique_ptr<CElement>& element) {
-        return element->IsSection() && EqualNoCase(element->GetText(), name);
-    });
+    uint32_t entry = CIniFileModel::k_None;
+    const size_t count = m_sectionIndex.Count(name, &entry);
+    if (count == 0)
+        return CIniFileModel::k_None;
+    if (count == 1)
+        return entry;
+    for (uint32_t it = m_model->FirstTop(); it != CIniFileModel::k_None; it = m_model->NextTop(it))
+        if (m_model->TopKind(it) == CIniFileModel::EKind::section &&
+            EqualNoCaseAscii(m_model->SectionName(m_model->TopSection(it)), name))
+            return it;
+    return CIniFileModel::k_None;
 }
 
 BOOL CIniFileParser::GetSectionNames(const std::string& pattern, CStringArray* names) const
@@ -789,30 +1026,36 @@ BOOL CIniFileParser::GetSectionNames(const std::string& pattern, CStringArray* n
     if (!names)
         return FALSE;
     names->clear();
-    for (const auto& element : m_elements)
-        if (element->IsSection() && (pattern.empty() || MatchWildcard(element->GetText(), pattern)))
-            names->push_back(element->GetText());
+    const CIniFileModel& model = *m_model;
+    for (uint32_t it = model.FirstTop(); it != CIniFileModel::k_None; it = model.NextTop(it))
+    {
+        if (model.TopKind(it) != CIniFileModel::EKind::section)
+            continue;
+        const std::string_view sectionName = model.SectionName(model.TopSection(it));
+        if (pattern.empty() || MatchWildcard(sectionName, pattern))
+            names->emplace_back(sectionName);
+    }
     return TRUE;
 }
 
 // ---- typed keys -----------------------------------------------------------------------------
 
-bool CIniFileParser::FindLineValue(CSection* section, const std::string& key, const std::string** value)
+bool CIniFileParser::FindLineValue(CSection* section, const std::string& key, std::string_view* value)
 {
-    CSectionLine* line = nullptr;
-    if (!section || !section->FindLine(key, &line))
+    uint32_t child = 0;
+    if (!section || !section->FindLineElement(key, &child))
         return false;
-    *value = &line->GetValue();
+    *value = section->m_model->Text(section->m_model->Child(child).value);
     return true;
 }
 
 template <class T>
 BOOL CIniFileParser::GetKeyNumber(CSection* section, const std::string& key, T* value)
 {
-    const std::string* text = nullptr;
+    std::string_view text;
     if (!value || !FindLineValue(section, key, &text))
         return FALSE;
-    return ConvertNumber(*text, value);
+    return ConvertNumber(std::string(text), value);
 }
 
 template <class T>
@@ -826,10 +1069,10 @@ BOOL CIniFileParser::GetKeyNumber(const std::string& sectionName, const std::str
 
 BOOL CIniFileParser::GetKeyValue(CSection* section, const std::string& key, std::string* value)
 {
-    const std::string* text = nullptr;
+    std::string_view text;
     if (!value || !FindLineValue(section, key, &text))
         return FALSE;
-    *value = *text;
+    value->assign(text);
     return TRUE;
 }
 
@@ -895,11 +1138,11 @@ BOOL CIniFileParser::SetKeyValue(CSection* section, const std::string& key, cons
 {
     if (!section)
         return FALSE;
-    CSectionLine* line = nullptr;
-    if (section->FindLine(key, &line))
-        line->SetValue(value);
+    uint32_t child = 0;
+    if (section->FindLineElement(key, &child))
+        section->m_model->SetLineValue(child, value);
     else
-        section->AddLine(key, value, afterLastLine);
+        section->AddLineElement(key, value, afterLastLine);
     return TRUE;
 }
 

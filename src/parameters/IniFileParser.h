@@ -6,11 +6,14 @@
 // read end in CR LF or in LF alone, and the last one may have no end; both line ends count the
 // same lines and columns. A CR alone ends no line.
 //
-// The file is read through a buffer of 10,000 bytes and never held whole. The grammar runs in
-// loops, so neither the number of sections nor the number of lines deepens the stack. The first
-// syntax error stops the parse with a text that gives the line and column of the token; the
-// elements read so far stay. The progress of a parse goes to a progress target as posted
-// messages, so the target's thread never blocks the parse.
+// The file is read through a buffer of 10,000 bytes and never held whole; the model keeps each
+// element in a few bytes beside its text (IniFileModel.h), so that it takes a few times the
+// bytes of its file whatever the lines are, and makes an object of an element only for a caller
+// given a pointer to it. The grammar runs in loops, so neither the number of sections nor the
+// number of lines deepens the stack. The first syntax error stops the parse with a text that
+// gives the line and column of the token; the elements read so far stay; a file the memory
+// cannot hold stops it without a text. The progress of a parse goes to a progress target as
+// posted messages, so the target's thread never blocks the parse.
 //
 // Section and key lookups go on from where the last one stopped and wrap around once, so that
 // reading a file's keys in file order costs one step per lookup. A section looked up elsewhere
@@ -19,11 +22,16 @@
 // deletion names; a name that stands twice is still searched for from the last one found on.
 // One parser serves one thread.
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "parameters/IniFileModel.h"
 
 #include "platform/Collections.h"
 #include "platform/LocalTime.h"
@@ -57,71 +65,152 @@ public:
         TOKEN_END = 9,
     };
 
+    class CElementRange;
+    class CSection;
+
     // A part of the file: sections stand at the top and hold the key lines; comments and empty
-    // lines stand at either level.
+    // lines stand at either level. The model hands its elements out by value, as views of what it
+    // stores that answer -> as the pointers of a list did; a section, a key line or a comment
+    // that a function returns a pointer to stays where it is while the model holds it.
     class CElement
     {
     public:
-        explicit CElement(std::string text = {}) : m_text(std::move(text)) {}
-        virtual ~CElement() = default;
-        virtual BOOL IsSection() const { return FALSE; }
-        virtual BOOL IsLine() const { return FALSE; }
-        virtual BOOL IsComment() const { return FALSE; }
-        virtual BOOL IsEmptyLine() const { return FALSE; }
-        virtual BOOL Write(CFile* file) const;
-        const std::string& GetText() const { return m_text; }
+        CElement() = default;
+        BOOL IsSection() const { return m_kind == CIniFileModel::EKind::section && m_model; }
+        BOOL IsLine() const { return m_kind == CIniFileModel::EKind::line; }
+        BOOL IsComment() const { return m_kind == CIniFileModel::EKind::comment; }
+        BOOL IsEmptyLine() const { return m_kind == CIniFileModel::EKind::emptyLine; }
+        // The element's lines, each ending in CR LF; FALSE without a file or when a write fails.
+        BOOL Write(CFile* file) const;
+        // A section's name, a line's key, a comment's text.
+        std::string GetText() const { return std::string(Text()); }
+        const CElement* operator->() const { return this; }
 
     protected:
-        std::string m_text;
+        friend class CIniFileParser;
+        friend class CElementRange;
+        CElement(CIniFileModel* model, CIniFileModel::EKind kind, uint32_t id) : m_model(model), m_kind(kind), m_id(id)
+        {
+        }
+        std::string_view Text() const;
+        // Appends the element's lines to the text.
+        void AppendLines(std::string& text) const;
+
+        CIniFileModel* m_model = nullptr;
+        // The base element (no model) is none of the kinds and writes nothing.
+        CIniFileModel::EKind m_kind = CIniFileModel::EKind::section;
+        // A section's number, a key line's pool element, a comment's text.
+        uint32_t m_id = 0;
     };
 
     class CSectionLine : public CElement
     {
     public:
-        CSectionLine(std::string key, std::string value)
-            : CElement(std::move(key)), m_value(std::move(value))
-        {
-        }
-        BOOL IsLine() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
-        const std::string& GetKey() const { return m_text; }
-        const std::string& GetValue() const { return m_value; }
+        CSectionLine(const CSectionLine&) = delete;
+        CSectionLine& operator=(const CSectionLine&) = delete;
+        std::string GetKey() const { return GetText(); }
+        std::string GetValue() const;
         BOOL SetValue(const std::string& value);
 
     private:
-        std::string m_value;
+        friend class CIniFileParser;
+        friend class CSection;
+        CSectionLine(CIniFileModel* model, uint32_t child) : CElement(model, CIniFileModel::EKind::line, child) {}
     };
 
     class CComment : public CElement
     {
     public:
-        using CElement::CElement;
-        BOOL IsComment() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
+        CComment(const CComment&) = delete;
+        CComment& operator=(const CComment&) = delete;
+
+    private:
+        friend class CIniFileParser;
+        friend class CSection;
+        CComment(CIniFileModel* model, uint32_t text) : CElement(model, CIniFileModel::EKind::comment, text) {}
     };
 
     class CEmptyLine : public CElement
     {
     public:
-        BOOL IsEmptyLine() const override { return TRUE; }
-        BOOL Write(CFile* file) const override;
+        CEmptyLine() : CElement(nullptr, CIniFileModel::EKind::emptyLine, 0) {}
     };
 
-    using Elements = std::list<std::unique_ptr<CElement>>;
     // The names of the element kinds inside a section.
     using CSectionElement = CElement;
     using CSectionComment = CComment;
     using CSectionEmptyLine = CEmptyLine;
-    using SectionElements = Elements;
+
+    // The elements of the top level or of a section, in order; each empty line of a run is one.
+    class CElementRange
+    {
+    public:
+        class iterator
+        {
+        public:
+            using value_type = CElement;
+            using difference_type = std::ptrdiff_t;
+            const CElement& operator*() const { return m_element; }
+            const CElement* operator->() const { return &m_element; }
+            iterator& operator++();
+            bool operator==(const iterator& other) const { return m_at == other.m_at && m_offset == other.m_offset; }
+
+        private:
+            friend class CElementRange;
+            iterator(CIniFileModel* model, uint32_t section, uint32_t at);
+            void Read();
+
+            CIniFileModel* m_model = nullptr;
+            uint32_t m_section = CIniFileModel::k_None;
+            // An entry of the top level, or a place among the section's elements; k_None past the end.
+            uint32_t m_at = CIniFileModel::k_None;
+            // Which element of a run.
+            uint32_t m_offset = 0;
+            CElement m_element;
+        };
+
+        iterator begin() const;
+        iterator end() const { return iterator(m_model, m_section, CIniFileModel::k_None); }
+        size_t size() const;
+        bool empty() const { return begin() == end(); }
+        CElement back() const;
+
+    private:
+        friend class CIniFileParser;
+        friend class CElement;
+        friend class CSection;
+        CElementRange(CIniFileModel* model, uint32_t section) : m_model(model), m_section(section) {}
+        // The element at an entry or place (a run's first), how many elements it stands for, and
+        // the entry or place after it.
+        CElement ElementAt(uint32_t at) const;
+        uint32_t Width(uint32_t at) const;
+        uint32_t Next(uint32_t at) const;
+
+        CIniFileModel* m_model;
+        // The section, or k_None for the top level.
+        uint32_t m_section;
+    };
+    using Elements = CElementRange;
+    using SectionElements = CElementRange;
+
+    // What only the parser has, to make the handles of its sections.
+    class CHandleKey
+    {
+        friend class CIniFileParser;
+        CHandleKey() = default;
+    };
 
     class CSection : public CElement
     {
     public:
-        using CElement::CElement;
-        BOOL IsSection() const override { return TRUE; }
-        // "[" name "]" CR LF, then the section's elements; FALSE at the first that fails.
-        BOOL Write(CFile* file) const override;
-        const std::string& GetName() const { return m_text; }
+        // A section of its own, outside any model.
+        explicit CSection(const std::string& name);
+        // The handle of a section of the parser's model.
+        CSection(CHandleKey, CIniFileModel* model, uint32_t section);
+        ~CSection();
+        CSection(const CSection&) = delete;
+        CSection& operator=(const CSection&) = delete;
+        std::string GetName() const { return GetText(); }
 
         // With afterLastLine, the line goes right after the section's last key line (when it has
         // one); otherwise at the end.
@@ -130,13 +219,39 @@ public:
         CSectionEmptyLine* AddEmptyLine();
         // The key line of that key (compared without case), searched from the last line found on.
         BOOL FindLine(const std::string& key, CSectionLine** line);
-        const SectionElements& GetElements() const { return m_elements; }
+        SectionElements GetElements() const { return CElementRange(m_model, m_id); }
 
     private:
-        SectionElements m_elements;
-        SectionElements::iterator m_lineCursor = m_elements.end();
-        // One bit for each key held, chosen by the key's letters without case: a key whose bit is
-        // clear is not held, and its lookup walks no lines.
+        friend class CIniFileParser;
+        // The pool element of the key line, found as FindLine finds it; false without one.
+        bool FindLineElement(std::string_view key, uint32_t* child);
+        uint32_t AddLineElement(std::string_view key, std::string_view value, BOOL afterLastLine);
+        CSectionLine* LineOf(uint32_t child);
+        // The section's elements, taken from the model again after each one added.
+        void ReadSpan();
+
+        // What few sections have: a model of their own (a section on its own), and the handles of
+        // the lines and comments handed out.
+        struct SOwned
+        {
+            std::unique_ptr<CIniFileModel> model;
+            std::unordered_map<uint32_t, std::unique_ptr<CSectionLine>> lines;
+            std::vector<std::unique_ptr<CComment>> comments;
+        };
+        SOwned& Owned();
+
+        std::unique_ptr<SOwned> m_owned;
+        const std::vector<uint32_t>* m_list = nullptr;
+        const CIniFileModel::SChild* m_run = nullptr;
+        uint32_t m_first = 0;
+        uint32_t m_count = 0;
+        // The place of the last line found; k_None before the first.
+        uint32_t m_lineCursor = CIniFileModel::k_None;
+        bool m_spanRead = false;
+        // One bit for each key held, chosen by the key's length and letters without case: a key
+        // whose bit is clear is not held, and its lookup walks no lines. Made by the first lookup
+        // that walks the whole section.
+        bool m_marked = false;
         uint64_t m_keyMarks = 0;
     };
 
@@ -173,7 +288,7 @@ public:
     size_t CountSections(const std::string& name);
     // The names of all sections in file order; with a pattern only those it matches.
     BOOL GetSectionNames(const std::string& pattern, CStringArray* names) const;
-    const Elements& GetElements() const { return m_elements; }
+    Elements GetElements() const { return CElementRange(m_model.get(), CIniFileModel::k_None); }
 
     // Numbers in decimal, hexadecimal after "0x" or octal after a leading 0. FALSE when the
     // section or the key is missing, else the conversion's result.
@@ -230,22 +345,25 @@ private:
     void ReportParseError(TokenKind kind, const std::string& text);
 
     BOOL ParseFile();
-    Rule ParseSectionHeader(TokenKind kind, CSection** section);
-    BOOL ParseSectionBody(CSection* section);
-    Rule ParseKeyValueLine(TokenKind kind, const std::string& text, CSection* section);
+    // Sections as numbers of the model: the parse makes no handles.
+    Rule ParseSectionHeader(TokenKind kind, uint32_t* section);
+    BOOL ParseSectionBody(uint32_t section);
+    Rule ParseKeyValueLine(TokenKind kind, const std::string& text, uint32_t section);
     // The rest of a comment line after its ";", text runs joined as read.
     std::string ReadCommentText();
 
-    // A new section after the element, at the head for the list's end.
-    CSection* AddSectionAt(const std::string& name, Elements::iterator after);
-    // The first section of the name from the head; the list's end when there is none.
-    Elements::iterator FirstSectionNamed(const std::string& name);
+    // A new section after the entry, at the head for k_None.
+    CSection* AddSectionAt(const std::string& name, uint32_t after);
+    // The section's handle, made at the first call.
+    CSection* SectionOf(uint32_t section);
+    // The entry of the first section of the name from the head; k_None when there is none.
+    uint32_t FirstSectionNamed(const std::string& name);
     // The index of the sections by name, made once; Indexed and Unindexed keep it.
     void IndexSections();
-    void Indexed(Elements::iterator section);
-    void Unindexed(Elements::iterator section);
+    void Indexed(uint32_t entry);
+    void Unindexed(uint32_t entry);
 
-    bool FindLineValue(CSection* section, const std::string& key, const std::string** value);
+    bool FindLineValue(CSection* section, const std::string& key, std::string_view* value);
     template <class T>
     BOOL GetKeyNumber(CSection* section, const std::string& key, T* value);
     template <class T>
@@ -260,17 +378,18 @@ private:
     CProgressTarget* m_progress = nullptr;
     DWORD m_progressStep = 0;
     DWORD m_lastReported = 0;
-    Elements m_elements;
-    Elements::iterator m_searchCursor = m_elements.end();
-    // How many sections have a name, and the section when there is just one.
-    struct SSectionPlace
-    {
-        Elements::iterator section;
-        size_t count = 0;
-    };
-    // The sections by name, letter case folded; valid once built.
-    std::unordered_map<std::string, SSectionPlace> m_sectionIndex;
+    std::unique_ptr<CIniFileModel> m_model;
+    // The top-level entry where the last section search stopped; k_None for none.
+    uint32_t m_searchCursor = CIniFileModel::k_None;
+    CIniSectionIndex m_sectionIndex;
     bool m_sectionIndexBuilt = false;
+    // The handles of the sections by number, in blocks made as handles are: a lookup is two
+    // steps, and a file whose sections go unasked keeps no room for them. A deleted section's
+    // handle stays in the store until the model goes.
+    static constexpr unsigned k_HandleBlockShift = 10;
+    std::vector<std::unique_ptr<CSection*[]>> m_sections;
+    std::deque<CSection> m_sectionStore;
+    std::vector<std::unique_ptr<CComment>> m_comments;
     std::unique_ptr<char[]> m_buffer;
     DWORD m_bufferCapacity = k_BufferCapacity;
     DWORD m_fillSize = 0;

@@ -275,7 +275,7 @@ constexpr SVersionLine k_VersionLines[] = {
 };
 } // namespace
 
-CXdcParameterFile::CXdcParameterFile()
+CXdcParameterFile::CXdcParameterFile() : CXmlTemplateParameterFile(k_XdcObjectList.list)
 {
     SetFormat("CANopen Device Configuration", "xdc", 1);
 }

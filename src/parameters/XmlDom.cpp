@@ -11,7 +11,9 @@
 #include <new>
 #include <vector>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxslt/security.h>
@@ -88,6 +90,10 @@ void SetUpLibraries()
 constexpr size_t k_ParseMemoryFactor = 16;
 constexpr size_t k_ParseMemoryCheckedFrom = size_t(1) << 20;
 constexpr size_t k_ParseMemoryPiece = size_t(32) << 20;
+
+// Deliberately absent: XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR,
+// XML_PARSE_XINCLUDE, XML_PARSE_HUGE (its limits stay), XML_PARSE_NOBLANKS (blanks are kept).
+constexpr int k_Utf8ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
 
 bool IsParseMemoryAvailable(size_t textSize)
 {
@@ -382,13 +388,198 @@ xmlDoc* Parse(std::string_view bytes, bool asUtf8)
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX) || !IsParseMemoryAvailable(bytes.size()))
         return nullptr;
     CCallScope scope;
-    // Deliberately absent: XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR,
-    // XML_PARSE_XINCLUDE, XML_PARSE_HUGE (its limits stay), XML_PARSE_NOBLANKS (blanks are kept).
-    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    if (asUtf8)
-        options |= XML_PARSE_IGNORE_ENC;
+    const int options = asUtf8 ? k_Utf8ParseOptions : k_Utf8ParseOptions & ~XML_PARSE_IGNORE_ENC;
     return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, asUtf8 ? "UTF-8" : nullptr,
                          options);
+}
+
+namespace
+{
+// The tree builder's own handlers, with the nodes below a left-out element passed over and the
+// places of its content taken down.
+struct SLeavingOut
+{
+    std::string_view text;
+    const char* name;
+    size_t pieceSize;
+    std::vector<SLeftOut>* leftOut;
+    xmlSAXHandler builder;
+    bool documentType = false;
+    bool failed = false;
+    // Within a left-out element: how deep below its children the parse is, and where the piece
+    // being taken down began.
+    bool inside = false;
+    int depth = 0;
+    size_t pieceStart = 0;
+};
+
+SLeavingOut& LeavingOutOf(void* context)
+{
+    return *static_cast<SLeavingOut*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+// Where the parse stands in the text: no encoding converts it, so the input is the text itself.
+size_t TextOffset(void* context)
+{
+    return static_cast<size_t>(xmlByteConsumed(static_cast<xmlParserCtxtPtr>(context)));
+}
+
+void TakePiece(SLeavingOut& state, size_t end, bool last)
+{
+    if (end > state.pieceStart && (last || end - state.pieceStart >= state.pieceSize))
+    {
+        state.leftOut->back().pieces.emplace_back(state.pieceStart, end - state.pieceStart);
+        state.pieceStart = end;
+    }
+}
+
+void LeftOutStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int namespaces,
+                  const xmlChar** declarations, int attributes, int defaulted, const xmlChar** values)
+{
+    SLeavingOut& state = LeavingOutOf(context);
+    if (state.inside)
+    {
+        ++state.depth;
+        return;
+    }
+    state.builder.startElementNs(context, localName, prefix, uri, namespaces, declarations, attributes, defaulted,
+                                 values);
+    const auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (state.documentType || prefix || parser->inputNr != 1 ||
+        std::strcmp(reinterpret_cast<const char*>(localName), state.name) != 0)
+        return;
+    // The element the builder made is the current node.
+    if (!parser->node || parser->node->type != XML_ELEMENT_NODE || !xmlStrEqual(parser->node->name, localName))
+        return;
+    // The start tag ends at its ">"; an empty element ("/>") has nothing to leave out.
+    if (*parser->input->cur != '>')
+        return;
+    state.inside = true;
+    state.depth = 0;
+    state.pieceStart = TextOffset(context) + 1;
+    state.leftOut->push_back({parser->node, {}});
+}
+
+void LeftOutEnd(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
+{
+    SLeavingOut& state = LeavingOutOf(context);
+    if (state.inside)
+    {
+        if (state.depth > 0)
+        {
+            // A piece ends after a child element of the left-out one.
+            if (--state.depth == 0)
+                TakePiece(state, TextOffset(context), false);
+            return;
+        }
+        // The element's own end tag, "</" name, blanks and ">", ends at the offset.
+        size_t at = TextOffset(context);
+        const size_t nameLength = std::strlen(reinterpret_cast<const char*>(localName));
+        if (at == 0 || at > state.text.size() || state.text[at - 1] != '>')
+            state.failed = true;
+        else
+        {
+            --at;
+            while (at > 0 && IsBlank(state.text[at - 1]))
+                --at;
+            if (at < nameLength + 2 || state.text.compare(at - nameLength - 2, 2, "</") != 0)
+                state.failed = true;
+            else
+                TakePiece(state, at - nameLength - 2, true);
+        }
+        state.inside = false;
+    }
+    state.builder.endElementNs(context, localName, prefix, uri);
+}
+
+// The builder's own handler, unless the parse is within a left-out element.
+template <auto Handler, class... Arguments>
+void UnlessLeftOut(void* context, Arguments... arguments)
+{
+    SLeavingOut& state = LeavingOutOf(context);
+    if (!state.inside)
+        (state.builder.*Handler)(context, arguments...);
+}
+
+void LeftOutDocumentType(void* context, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    LeavingOutOf(context).documentType = true;
+    LeavingOutOf(context).builder.internalSubset(context, name, externalId, systemId);
+}
+} // namespace
+
+xmlDoc* ParseLeavingOut(std::string_view utf8Text, const char* name, size_t pieceSize, std::vector<SLeftOut>* leftOut)
+{
+    leftOut->clear();
+    if (utf8Text.empty() || utf8Text.size() > static_cast<size_t>(INT_MAX) ||
+        !IsParseMemoryAvailable(utf8Text.size()))
+        return nullptr;
+    CCallScope scope;
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return nullptr;
+    SLeavingOut state{utf8Text, name, pieceSize, leftOut, *parser->sax};
+    parser->sax->startElementNs = LeftOutStart;
+    parser->sax->endElementNs = LeftOutEnd;
+    // Blanks too go to the text handler: the parser tells them apart only where the two differ.
+    parser->sax->characters = UnlessLeftOut<&xmlSAXHandler::characters, const xmlChar*, int>;
+    parser->sax->ignorableWhitespace = parser->sax->characters;
+    parser->sax->cdataBlock = UnlessLeftOut<&xmlSAXHandler::cdataBlock, const xmlChar*, int>;
+    parser->sax->comment = UnlessLeftOut<&xmlSAXHandler::comment, const xmlChar*>;
+    parser->sax->processingInstruction = UnlessLeftOut<&xmlSAXHandler::processingInstruction, const xmlChar*, const xmlChar*>;
+    parser->sax->reference = UnlessLeftOut<&xmlSAXHandler::reference, const xmlChar*>;
+    parser->sax->internalSubset = LeftOutDocumentType;
+    parser->_private = &state;
+    // The text is read as UTF-8 without a conversion, so that the parse's offsets are the text's.
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(utf8Text.data(), static_cast<int>(utf8Text.size()), XML_CHAR_ENCODING_NONE);
+    xmlParserInputPtr input = buffer ? xmlNewIOInputStream(parser, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+    if (!input)
+    {
+        if (buffer)
+            xmlFreeParserInputBuffer(buffer);
+        xmlFreeParserCtxt(parser);
+        return nullptr;
+    }
+    inputPush(parser, input);
+    xmlCtxtUseOptions(parser, k_Utf8ParseOptions);
+    xmlParseDocument(parser);
+    xmlDoc* document = parser->myDoc;
+    parser->myDoc = nullptr;
+    const bool parsed = parser->wellFormed && !state.failed && !state.inside && document;
+    xmlFreeParserCtxt(parser);
+    if (!parsed)
+    {
+        xmlFreeDoc(document);
+        leftOut->clear();
+        return nullptr;
+    }
+    // As a parse of UTF-8 named so gives it.
+    if (!document->encoding)
+        document->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    return document;
+}
+
+bool ParsePiece(xmlNode* element, std::string_view utf8Text)
+{
+    if (!element || utf8Text.empty() || utf8Text.size() > static_cast<size_t>(INT_MAX))
+        return false;
+    CCallScope scope;
+    xmlNode* nodes = nullptr;
+    if (xmlParseInNodeContext(element, utf8Text.data(), static_cast<int>(utf8Text.size()), k_Utf8ParseOptions,
+                              &nodes) != XML_ERR_OK)
+    {
+        xmlFreeNodeList(nodes);
+        return false;
+    }
+    // Linked one by one: adjacent texts stay apart, as in a parsed tree.
+    for (xmlNode* node = nodes; node;)
+    {
+        xmlNode* next = node->next;
+        LinkLastChild(element, node);
+        node = next;
+    }
+    return true;
 }
 
 bool DeclarationData(std::string_view text, std::string* data)

@@ -14,6 +14,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <libxml/tree.h>
 
@@ -81,6 +83,21 @@ bool IsValidTarget(const std::string& target);
 // The document parsed from the bytes, or null. With asUtf8 the bytes are UTF-8 whatever their
 // declaration names.
 xmlDoc* Parse(std::string_view bytes, bool asUtf8);
+// Content left out of a document at its parse: the element whose content it is, and where that
+// content lies in the parsed text, in pieces of whole nodes of about a chosen size each.
+struct SLeftOut
+{
+    xmlNode* element;
+    std::vector<std::pair<size_t, size_t>> pieces; // offset and length in the text
+};
+// As Parse with asUtf8, but the content of every element of that name (without prefix) is left
+// out of the tree and its pieces recorded, for ParsePiece to put in later. A document with a
+// document type leaves nothing out: its entities would not reach a piece.
+xmlDoc* ParseLeavingOut(std::string_view utf8Text, const char* name, size_t pieceSize, std::vector<SLeftOut>* leftOut);
+// The nodes of the text, content of the element's kind at the element's place, appended to the
+// element's children; false when they do not parse there.
+bool ParsePiece(xmlNode* element, std::string_view utf8Text);
+
 // The data of the XML declaration at the start of the text, without its delimiters and outer
 // blanks; false when the text does not begin with one (a UTF-8 byte-order mark may precede it).
 bool DeclarationData(std::string_view text, std::string* data);

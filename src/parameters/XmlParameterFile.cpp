@@ -106,7 +106,7 @@ bool ReadDateTime(CXmlDocumentHelper& reader, const char* dateName, const char* 
 }
 } // namespace
 
-CXmlParameterFile::CXmlParameterFile()
+CXmlParameterFile::CXmlParameterFile() : CXmlTemplateParameterFile(k_XmlObjectList.list)
 {
     SetFormat("VELOR Device Configuration", "xml", 1);
 }

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/File.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -55,6 +56,31 @@ bool ReadDocumentBytes(LPCSTR path, std::string* bytes)
 }
 } // namespace
 
+struct XML_PARSER::SLeftOutContent
+{
+    std::string text;
+    std::vector<XmlDom::SLeftOut> elements;
+    // The element whose children are a piece of its left-out content, put in by Enter_Piece.
+    xmlNode* pieceElement = nullptr;
+};
+
+namespace
+{
+// The text of a piece of left-out content: whole nodes, cut after the element that reaches it.
+constexpr size_t k_PieceSize = 32 * 1024;
+
+void FreeChildren(xmlNode* element)
+{
+    for (xmlNode* child = element->children; child;)
+    {
+        xmlNode* next = child->next;
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+        child = next;
+    }
+}
+} // namespace
+
 XML_PARSER::XML_PARSER() : m_lastError("Success"), m_successText("Success")
 {
 }
@@ -70,6 +96,8 @@ void XML_PARSER::OnElement()
 
 void XML_PARSER::Free_Document()
 {
+    // A piece put in is a part of the tree and goes with it.
+    m_leftOut.reset();
     // Removed nodes first: freeing a node reads its document's dictionary.
     for (xmlNode* node : m_removedNodes)
         xmlFreeNode(node);
@@ -140,6 +168,96 @@ bool XML_PARSER::Load_From_Text(const std::string& utf8Text)
     if (!parsed)
         return false;
     return Load_Parsed(parsed, utf8Text);
+}
+
+bool XML_PARSER::Load_From_File_Leaving_Out(CFile* file, LPCSTR name)
+{
+    m_lastError = m_successText;
+    if (m_walking || !Clear_Document())
+        return false;
+    std::string text;
+    if (!Read_File_Text(file, &text) || text.empty())
+        return false;
+    auto leftOut = std::make_unique<SLeftOutContent>();
+    xmlDoc* parsed = XmlDom::ParseLeavingOut(text, name ? name : "", k_PieceSize, &leftOut->elements);
+    if (!parsed)
+        return false;
+    Load_Parsed(parsed, text);
+    if (!leftOut->elements.empty())
+    {
+        leftOut->text = std::move(text);
+        m_leftOut = std::move(leftOut);
+    }
+    return true;
+}
+
+void XML_PARSER::Complete_Element(xmlNode* element) const
+{
+    if (!m_leftOut || !element || element == m_leftOut->pieceElement)
+        return;
+    std::vector<XmlDom::SLeftOut>& elements = m_leftOut->elements;
+    const auto it = std::find_if(elements.begin(), elements.end(),
+                                 [element](const XmlDom::SLeftOut& leftOut) { return leftOut.element == element; });
+    if (it == elements.end())
+        return;
+    // A piece parsed once in the whole text parses here alike; what fails to stays out.
+    for (const auto& [offset, length] : it->pieces)
+        if (!XmlDom::ParsePiece(element, std::string_view(m_leftOut->text).substr(offset, length)))
+            break;
+    elements.erase(it);
+    if (elements.empty() && !m_leftOut->pieceElement)
+        m_leftOut.reset();
+}
+
+void XML_PARSER::Complete_Document() const
+{
+    if (!m_leftOut)
+        return;
+    if (m_leftOut->pieceElement)
+    {
+        FreeChildren(m_leftOut->pieceElement);
+        m_leftOut->pieceElement = nullptr;
+    }
+    while (m_leftOut && !m_leftOut->elements.empty())
+        Complete_Element(m_leftOut->elements.front().element);
+}
+
+bool XML_PARSER::Enter_Piece(size_t piece)
+{
+    if (!m_current)
+        return false;
+    XmlDom::SLeftOut* leftOut = nullptr;
+    if (m_leftOut)
+        for (XmlDom::SLeftOut& element : m_leftOut->elements)
+            if (element.element == m_current)
+                leftOut = &element;
+    if (!leftOut)
+        return piece == 0;
+    Leave_Piece();
+    if (piece >= leftOut->pieces.size())
+        return false;
+    m_leftOut->pieceElement = m_current;
+    const auto& [offset, length] = leftOut->pieces[piece];
+    if (XmlDom::ParsePiece(m_current, std::string_view(m_leftOut->text).substr(offset, length)))
+        return true;
+    Leave_Piece();
+    return false;
+}
+
+void XML_PARSER::Leave_Piece()
+{
+    if (!m_leftOut || !m_leftOut->pieceElement)
+        return;
+    xmlNode* element = m_leftOut->pieceElement;
+    // A cursor inside the piece comes back to its element before the piece goes.
+    for (const xmlNode* node = m_current; node; node = node->parent)
+        if (node->parent == element)
+        {
+            Move_To_Position(element);
+            break;
+        }
+    FreeChildren(element);
+    m_leftOut->pieceElement = nullptr;
 }
 
 bool XML_PARSER::Load_Parsed(xmlDoc* parsed, const std::string& text)
@@ -268,6 +386,7 @@ bool XML_PARSER::Move_To_Child(LPCSTR name)
 {
     if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT)
         return false;
+    Complete_Element(m_current);
     m_path += m_tag;
     if (Move_To_Named(XmlDom::FirstChild(m_current), name))
         return true;
@@ -343,6 +462,7 @@ bool XML_PARSER::Is_At_Top() const
 
 INT32 XML_PARSER::Get_Child_Count() const
 {
+    Complete_Element(m_current);
     INT32 count = 0;
     for (const xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
         ++count;
@@ -391,6 +511,7 @@ const std::string& XML_PARSER::Get_TextValue()
         }
         m_current = m_root;
     }
+    Complete_Element(m_current);
     for (const xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
     {
         if (Get_Node_Kind(child) == XmlDom::KIND_TEXT)
@@ -422,6 +543,7 @@ bool XML_PARSER::Set_TextValue(LPCSTR text)
         XmlDom::SetContent(m_current, In(text));
         return true;
     }
+    Complete_Element(m_current);
     for (xmlNode* child = XmlDom::FirstChild(m_current); child; child = child->next)
     {
         if (Get_Node_Kind(child) == XmlDom::KIND_TEXT)
@@ -449,6 +571,7 @@ bool XML_PARSER::Append_Node(xmlNode* node)
     std::unique_ptr<xmlNode, void (*)(xmlNode*)> owned(node, xmlFreeNode);
     if (!node || !m_document)
         return false;
+    Complete_Element(m_current ? m_current : m_root);
     if (m_current)
     {
         if (Get_Node_Kind(m_current) != XmlDom::KIND_ELEMENT || !XmlDom::MayAppend(m_current, node))
@@ -508,6 +631,7 @@ bool XML_PARSER::Remove_Node(LPCSTR xpath)
 {
     if (!m_document)
         return false;
+    Complete_Document();
     xmlNode* node = XmlDom::SelectFirstNode(m_document, In(xpath));
     // An attribute has no parent node in the DOM.
     if (!node || !node->parent || node->type == XML_ATTRIBUTE_NODE)
@@ -521,6 +645,8 @@ bool XML_PARSER::Transform_Document(XML_PARSER* source, XML_PARSER* stylesheet, 
 {
     if (!source || !stylesheet)
         return false;
+    source->Complete_Document();
+    stylesheet->Complete_Document();
     return XmlDom::Transform(source->m_document, stylesheet->m_document, &utf8Text);
 }
 
@@ -534,5 +660,6 @@ bool XML_PARSER::Holds_Text(const std::string& text)
 
 bool XML_PARSER::Get_Document_Text(std::string& utf8Text) const
 {
+    Complete_Document();
     return XmlDom::Serialize(m_document, &utf8Text);
 }

@@ -16,6 +16,8 @@
 //
 // One thread at a time per wrapper; wrappers share nothing.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,18 @@ public:
     // Indents the whole document with line feeds and tabs.
     bool Format_Document();
     bool Load_From_File(CFile* file);
+    // Loads the file as Load_From_File does, but leaves the content of every element of that name
+    // (without prefix) out of the tree and keeps the file's text for it, so that memory holds the
+    // text in place of the content's nodes. The content is put in when it is wanted: for good as
+    // soon as anything looks below such an element or at the whole document, or a piece at a time
+    // through Enter_Piece. A document with a document type leaves nothing out.
+    bool Load_From_File_Leaving_Out(CFile* file, LPCSTR name);
+    // Puts piece n of the current element's left-out content in as its children (an element
+    // without left-out content has its own content as piece 0); false past the last piece, or
+    // when the piece does not parse. Leave_Piece takes the piece out again and frees it. The
+    // cursor stays on the element; a piece is whole nodes of some tens of thousands of bytes of text.
+    bool Enter_Piece(size_t piece);
+    void Leave_Piece();
     // Indents, serialises and writes the document; the file is emptied first.
     bool Save_To_File(CFile* file);
 
@@ -133,6 +147,9 @@ private:
     bool Move_To_Named(_xmlNode* first, LPCSTR name);
     bool Load_Parsed(_xmlDoc* parsed, const std::string& text);
     void Free_Document();
+    // The left-out content of the element, or of every element, put in for good.
+    void Complete_Element(_xmlNode* element) const;
+    void Complete_Document() const;
 
     bool Format_Node(_xmlNode* node, int& level);
     bool Indent_Before(_xmlNode* child, int level);
@@ -145,10 +162,14 @@ private:
     bool Link_Indent(_xmlNode* element, _xmlNode* parent, int level, void (*link)(_xmlNode*, _xmlNode*));
     bool Is_Indent_Text(const _xmlNode* node) const;
     _xmlNode* New_Indent(int level);
-    static std::string Fix_Declaration(const std::string& text);
+    // The declaration at the start of the text made a plain one.
+    static void Fix_Declaration(std::string& text);
 
     // Nodes taken out of the document; freed with it.
     std::vector<_xmlNode*> m_removedNodes;
     // Walks under way: a document being walked is not replaced.
     int m_walking = 0;
+    // What a load left out, with the text it is parsed from; null when nothing is left out.
+    struct SLeftOutContent;
+    mutable std::unique_ptr<SLeftOutContent> m_leftOut;
 };

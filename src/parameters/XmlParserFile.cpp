@@ -170,6 +170,7 @@ void XML_PARSER::Add_Indent()
 {
     if (!m_document || !XmlDom::IsElement(m_current))
         return;
+    Complete_Element(m_current);
     if (xmlNode* indent = New_Indent(m_indentLevel))
         XmlDom::LinkLastChild(m_current, indent);
 }
@@ -178,6 +179,7 @@ bool XML_PARSER::Format_Document()
 {
     if (!m_document)
         return false;
+    Complete_Document();
     int level = -1;
     return Format_Node(reinterpret_cast<xmlNode*>(m_document), level);
 }
@@ -249,18 +251,18 @@ bool XML_PARSER::Is_Indent_Text(const xmlNode* node) const
     return Get_Node_Kind(node) == XmlDom::KIND_TEXT && node->content && node->content[0] == '\n';
 }
 
-std::string XML_PARSER::Fix_Declaration(const std::string& text)
+void XML_PARSER::Fix_Declaration(std::string& text)
 {
     const size_t open = text.find("<?");
     const size_t close = text.find("?>");
     if (open == std::string::npos || close == std::string::npos || open > close)
-        return text;
+        return;
     // Only a declaration at the start is replaced: cutting up to the first "?>" of any other
     // instruction would cut away the content in front of it.
     if (!IsLeadIn(text, open) || text.compare(open, 5, "<?xml") != 0 || open + 5 >= text.size() ||
         !XmlDom::IsBlank(text[open + 5]))
-        return text;
-    return std::string(k_PlainDeclaration).append(text, close + 2);
+        return;
+    text.replace(0, close + 2, k_PlainDeclaration);
 }
 
 bool XML_PARSER::Read_File_Text(CFile* file, std::string* utf8Text)
@@ -284,9 +286,13 @@ bool XML_PARSER::Read_File_Text(CFile* file, std::string* utf8Text)
     const UINT read = file->Read(bytes.data(), static_cast<UINT>(length));
     if (read != length)
         return false;
-    // The text ends at its first zero byte, as a zero-terminated buffer does.
+    // The text ends at its first zero byte, as a zero-terminated buffer does. It is changed in
+    // place, and copied only where it is no UTF-8, so that a large file is held once.
     bytes.resize(std::strlen(bytes.c_str()));
-    *utf8Text = DecodeUtf8Leniently(Fix_Declaration(bytes));
+    Fix_Declaration(bytes);
+    if (!IsWellFormedUtf8(bytes))
+        bytes = DecodeUtf8Leniently(bytes);
+    *utf8Text = std::move(bytes);
     return true;
 }
 

@@ -26,7 +26,9 @@ std::string AccessTypeText(const std::string& access, const std::string& mapping
 }
 } // namespace
 
-CXmlTemplateParameterFile::CXmlTemplateParameterFile() = default;
+CXmlTemplateParameterFile::CXmlTemplateParameterFile(const char* listName) : m_listName(listName)
+{
+}
 
 CXmlTemplateParameterFile::~CXmlTemplateParameterFile() = default;
 
@@ -37,7 +39,8 @@ BOOL CXmlTemplateParameterFile::LoadFromMemFile(IParameterFileJob* process, CFil
     m_pDocument = std::make_unique<XML_PARSER>();
     m_reader.Attach(m_pDocument.get());
     SetStatusText(process, "Loading File");
-    if (m_pDocument->Load_From_File(&file))
+    if (m_listsInPieces ? m_pDocument->Load_From_File_Leaving_Out(&file, m_listName)
+                        : m_pDocument->Load_From_File(&file))
         return TRUE;
     // A document that failed to parse is no template: what the parser made of it goes.
     m_pDocument->Clear_Document();
@@ -228,21 +231,37 @@ BOOL CXmlTemplateParameterFile::ReadObjectList(IParameterFileJob* process, const
     XML_PARSER& document = *m_pDocument;
     StartReadingObjects(process, dictionary);
     m_readLeaves.clear();
-    if (!document.Move_To_Child(format.object))
-        return FALSE;
+    // The list's content, in pieces where the load left it out: each piece is read and freed
+    // before the next is parsed.
+    bool anyObject = false;
+    bool ended = false;
     BOOL result = TRUE;
-    do
+    for (size_t piece = 0; !ended && document.Enter_Piece(piece); ++piece)
     {
-        if (!IsRunning(pRunning))
-            break;
-        const EReadResult read = ReadObject(format, dictionary, pRunning);
-        if (read == EReadResult::failed)
-            result = FALSE;
-        if (read != EReadResult::read)
-            break;
-    } while (document.Move_To_Next(format.object));
-    document.Move_To_Parent();
-    return result;
+        if (document.Move_To_Child(format.object))
+        {
+            anyObject = true;
+            do
+            {
+                if (!IsRunning(pRunning))
+                {
+                    ended = true;
+                    break;
+                }
+                const EReadResult read = ReadObject(format, dictionary, pRunning);
+                if (read == EReadResult::failed)
+                    result = FALSE;
+                if (read != EReadResult::read)
+                {
+                    ended = true;
+                    break;
+                }
+            } while (document.Move_To_Next(format.object));
+            document.Move_To_Parent();
+        }
+        document.Leave_Piece();
+    }
+    return anyObject ? result : FALSE;
 }
 
 CXmlTemplateParameterFile::EReadResult CXmlTemplateParameterFile::ReadObject(const SObjectListFormat& format,

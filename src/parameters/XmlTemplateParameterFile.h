@@ -41,8 +41,14 @@ public:
         bool canOpenAttributes;
     };
 
-    CXmlTemplateParameterFile();
     ~CXmlTemplateParameterFile() override;
+
+    // With it set, a load leaves the content of the format's object lists out of the document
+    // and keeps the file's text for it: the reading of a list parses it a piece at a time, so that
+    // a large list never stands in memory as a tree; everything else finds the document whole
+    // (what was left out is put in at its first use). For a file that is read and not written,
+    // as an import's.
+    void SetListsReadInPieces(BOOL inPieces) { m_listsInPieces = inPieces != FALSE; }
 
     // A new document parsed from the file (read from its start); "Failed Parsing File" when it
     // does not parse, leaving an empty document.
@@ -57,6 +63,9 @@ public:
     XML_PARSER* GetDocument() const { return m_pDocument.get(); }
 
 protected:
+    // listName: the element name of the format's object lists.
+    explicit CXmlTemplateParameterFile(const char* listName);
+
     // The cursor of the leaf walk: the index of the object entered last.
     struct SLeafCursor
     {
@@ -113,6 +122,8 @@ private:
                            const ParameterRunFlag* pRunning);
     bool ReadEntryAttributes(const SObjectListFormat& format, CObjectEntry& entry);
 
+    const char* m_listName;
+    bool m_listsInPieces = false;
     // The leaves of the writing under way, once one entry was not found one step on.
     std::unordered_map<DWORD, SLeafPosition> m_leafIndex;
     // The identities of the leaves read so far by the reading under way.

@@ -189,6 +189,23 @@ std::string Utf16ToAnsi(std::u16string_view text)
     return Utf8ToAnsi(utf8);
 }
 
+bool IsWellFormedUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();)
+    {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        bool wellFormed = false;
+        i += Utf8SequenceLength(bytes.substr(i), &wellFormed);
+        if (!wellFormed)
+            return false;
+    }
+    return true;
+}
+
 std::string DecodeUtf8Leniently(std::string_view bytes)
 {
     std::string out;

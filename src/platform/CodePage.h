@@ -16,3 +16,5 @@ std::string Utf16ToAnsi(std::u16string_view text);
 // Any bytes as well-formed UTF-8: each ill-formed part (the longest start of a valid sequence,
 // or else one byte) becomes U+FFFD; NUL bytes stay.
 std::string DecodeUtf8Leniently(std::string_view bytes);
+// Whether DecodeUtf8Leniently would give the bytes back as they are.
+bool IsWellFormedUtf8(std::string_view bytes);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ProcessWorld.h"
+#include "api/FileSizeLimit.h"
 #include "core/ErrorCodes.h"
 #include "exchange/ParameterExportImportFactory.h"
 #include "exchange/ParameterExportImportManager.h"
@@ -291,6 +292,35 @@ TEST(ExportImportManager, AVersionThatCannotBeReadIsRefusedWithALogLine)
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{FormatString(
                                "Parameter Export Report (%s): The device's version could not be read (0x%.8X)",
                                path.c_str(), static_cast<unsigned>(code))}));
+}
+
+// A store that the file-size limit cuts short fails with the system's cause in the report and in
+// the log, the old file left as it was.
+TEST(ExportImportManager, AStoreBeyondTheFileSizeLimitNamesTheCause)
+{
+    CScriptedBackendScope backend;
+    CManagerWorld w;
+    w.ConfigureExport(w.Package());
+    const std::string path = w.folder.File("p.dcf");
+    ASSERT_TRUE(w.manager.Export(path, FALSE, FALSE, FALSE, FALSE));
+    ASSERT_GT(std::filesystem::file_size(path), 512u) << "the store must outgrow the size limit";
+    const std::string old = "old content\r\n";
+    CTemporaryFolder::WriteBytes(path, std::vector<BYTE>(old.begin(), old.end()));
+    CLogLines log;
+    {
+        const apitest::CFileSizeLimit limit(512);
+        w.manager.Export(path, FALSE, FALSE, FALSE, FALSE);
+    }
+    BOOL success = TRUE;
+    DWORD code = 0;
+    ASSERT_TRUE(w.manager.GetResult(&success, &code));
+    EXPECT_FALSE(success);
+    const CParameterExportImportFileError* error = w.manager.GetReportHandling()->GetFileError();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->description, "Writing the file failed: File too large");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Parameter Export Report (" + path +
+                                                     "): Error Storing File: Writing the file failed: File too large"}));
+    EXPECT_EQ(ReadDiskFile(path), old);
 }
 
 // A package of two firmware entries asks which one to take; cancelling that choice is the user's

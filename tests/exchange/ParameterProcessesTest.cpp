@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "ProcessWorld.h"
+#include "api/FileSizeLimit.h"
 #include "platform/LogLines.h"
 #include "exchange/CANopenParameterDevice.h"
 #include "exchange/DcfParameterExport.h"
@@ -386,6 +387,24 @@ TEST_F(XdcParameterExportTest, RefusedObjectsLeaveTheOldFileAndAreAllReported)
     ASSERT_EQ(reported.size(), 2u) << ::testing::PrintToString(reported);
     EXPECT_NE(reported[0].find("3001:0 06010000"), std::string::npos) << reported[0];
     EXPECT_NE(reported[1].find("3002:0 06020000"), std::string::npos) << reported[1];
+}
+
+// A store that the file-size limit cuts short names the system's cause, as the DCF's does.
+TEST_F(XdcParameterExportTest, AStoreBeyondTheFileSizeLimitNamesTheCause)
+{
+    w.SetTemplate(XdcText(tables.device, {tables.internal, tables.slave}));
+    const std::string path = w.File("controller.xdc");
+    ASSERT_EQ(w.Export(path).state, PROCESS_STATE_SUCCESSFUL);
+    ASSERT_GT(std::filesystem::file_size(path), 512u) << "the store must outgrow the size limit";
+    std::filesystem::remove(path);
+    CProcessWorld::SResult result;
+    {
+        const apitest::CFileSizeLimit limit(512);
+        result = w.Export(path);
+    }
+    EXPECT_NE(result.state, PROCESS_STATE_SUCCESSFUL);
+    EXPECT_EQ(w.Reported(), (std::vector<std::string>{"file 2 " + path + " Writing the file failed: File too large"}));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // Every header text that the export lets through reads back as it was given: tabs and line

@@ -491,5 +491,138 @@ TEST(IniFileParser, ParsesALongFileOnASmallStack)
     EXPECT_EQ(job.elements, 20000u);
 }
 
+// Runs of empty lines and of empty comments are kept as they stand and written back line by line;
+// elements added in the middle of the model, into a section that is not the last one, into one
+// whose lines end before its empty lines, and sections inserted and deleted between others, all
+// land where they were put. A section found before the edits is the same section after them.
+TEST(IniFileParser, EditsAmongRunsOfEmptyLinesLandWhereTheyWerePut)
+{
+    const std::string text = "\n\n;\n;\n;top\n[A]\na=1\n\n\n;\n;\n;x\n[B]\nb=2\n\n[C]\nc=3\n";
+    ParsedFile parsed(text);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    std::string crlf = text;
+    for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
+        crlf.insert(at, "\r");
+    EXPECT_EQ(parsed.Written(), crlf);
+    CIniFileParser& parser = parsed.parser;
+    size_t emptyLines = 0;
+    size_t comments = 0;
+    for (const auto& element : parser.GetElements())
+    {
+        emptyLines += element->IsEmptyLine() ? 1 : 0;
+        comments += element->IsComment() ? 1 : 0;
+    }
+    EXPECT_EQ(parser.GetElements().size(), 8u);
+    EXPECT_EQ(emptyLines, 2u);
+    EXPECT_EQ(comments, 3u);
+
+    CIniFileParser::CSection* a = nullptr;
+    CIniFileParser::CSection* c = nullptr;
+    ASSERT_TRUE(parser.FindSection("A", &a));
+    ASSERT_EQ(a->GetElements().size(), 6u);
+    EXPECT_TRUE(parser.SetKeyValue(a, "a2", "v", TRUE));
+    a->AddEmptyLine();
+    a->AddComment("");
+    a->AddComment("t");
+    ASSERT_TRUE(parser.FindSection("C", &c));
+    EXPECT_TRUE(parser.SetKeyValue(c, "c2", "w", FALSE));
+    CIniFileParser::CSection* n = parser.InsertSection("N", "A");
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(parser.SetKeyValue(n, "n", "1", TRUE));
+    EXPECT_TRUE(parser.SetKeyValue(c, "c3", "x", FALSE));
+    EXPECT_TRUE(parser.SetKeyValue(a, "a", "one", TRUE));
+    EXPECT_TRUE(parser.DeleteSection("B"));
+    parser.AddEmptyLine();
+    parser.AddEmptyLine();
+    parser.AddComment("end");
+    for (int i = 0; i < 3000; ++i)
+        parser.AddSection(FormatString("S%d", i));
+    EXPECT_EQ(a->GetName(), "A");
+    EXPECT_TRUE(parser.SetKeyValue(a, "last", "z", FALSE));
+    const std::string expected =
+        "\r\n\r\n;\r\n;\r\n;top\r\n[A]\r\na=one\r\na2=v\r\n\r\n\r\n;\r\n;\r\n;x\r\n\r\n;\r\n;t\r\nlast=z\r\n"
+        "[N]\r\nn=1\r\n[C]\r\nc=3\r\nc2=w\r\nc3=x\r\n\r\n\r\n;end\r\n[S0]\r\n[S1]\r\n[S2]\r\n[S3]\r\n[S4]\r\n";
+    EXPECT_EQ(parsed.Written().substr(0, expected.size()), expected);
+    std::string value;
+    EXPECT_TRUE(parser.GetKeyValue("c", "C3", &value));
+    EXPECT_EQ(value, "x");
+    EXPECT_FALSE(parser.GetKeyValue("S2999", "none", &value));
+    EXPECT_EQ(parser.GetElements().size(), 3011u);
+}
+
+// Texts of every length read back as they were: at the bounds of a one-byte length, of the
+// segments texts are kept in, and far beyond them; a value set again replaces the old one.
+TEST(IniFileParser, TextsOfEveryLengthReadBackAsTheyWere)
+{
+    std::string text;
+    const size_t lengths[] = {1, 127, 128, 255, 4095, 4096, 65536, 70000};
+    for (size_t length : lengths)
+        text += FormatString("[S%zu]\r\nkey=", length) + std::string(length, 'v') + "\r\n;" +
+                std::string(length, 'c') + "\r\n";
+    text += "[" + std::string(300, 'N') + "]\r\nk=\r\n";
+    ParsedFile parsed(text);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.Written(), text);
+    CIniFileParser& parser = parsed.parser;
+    for (size_t length : lengths)
+    {
+        SCOPED_TRACE(length);
+        std::string value;
+        ASSERT_TRUE(parser.GetKeyValue(FormatString("S%zu", length), "key", &value));
+        EXPECT_EQ(value, std::string(length, 'v'));
+    }
+    CIniFileParser::CSection* section = nullptr;
+    ASSERT_TRUE(parser.FindSection(std::string(300, 'n'), &section));
+    CIniFileParser::CSectionLine* line = nullptr;
+    ASSERT_TRUE(section->FindLine("K", &line));
+    EXPECT_EQ(line->GetValue(), "");
+    EXPECT_TRUE(line->SetValue(std::string(5000, 'w')));
+    EXPECT_EQ(line->GetValue(), std::string(5000, 'w'));
+    EXPECT_TRUE(line->SetValue("short"));
+    std::string value;
+    EXPECT_TRUE(parser.GetKeyValue(section, "k", &value));
+    EXPECT_EQ(value, "short");
+}
+
+// Thousands of sections found out of order through the index while many are deleted, and a name
+// held several times counted down to the one that remains.
+TEST(IniFileParser, TheIndexFollowsManyNamesAndRepeatedOnes)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+    {
+        text += FormatString("[S%d]\r\nn=%d\r\n", i, i);
+        if (i % 1000 == 999)
+            text += FormatString("[Repeated]\r\nafter=%d\r\n", i);
+    }
+    ParsedFile parsed(text);
+    ASSERT_TRUE(parsed.ok);
+    CIniFileParser& parser = parsed.parser;
+    EXPECT_EQ(parser.CountSections("REPEATED"), 3u);
+    for (int i = 2999; i >= 0; i -= 7)
+    {
+        std::string value;
+        ASSERT_TRUE(parser.GetKeyValue(FormatString("s%d", i), "N", &value)) << i;
+        EXPECT_EQ(value, std::to_string(i));
+    }
+    for (int i = 0; i < 3000; i += 3)
+        ASSERT_TRUE(parser.DeleteSection(FormatString("S%d", i))) << i;
+    for (int i = 2999; i >= 0; --i)
+        ASSERT_EQ(parser.FindSection(FormatString("S%d", i), nullptr), i % 3 != 0) << i;
+    // The first of a repeated name goes first; the last one left is found as the only one.
+    std::string value;
+    for (size_t left : {2u, 1u})
+    {
+        ASSERT_TRUE(parser.DeleteSection("repeated"));
+        EXPECT_EQ(parser.CountSections("Repeated"), left);
+    }
+    ASSERT_TRUE(parser.FindSection("S1", nullptr));
+    EXPECT_TRUE(parser.GetKeyValue("Repeated", "after", &value));
+    EXPECT_EQ(value, "2999");
+    ASSERT_TRUE(parser.DeleteSection("Repeated"));
+    EXPECT_EQ(parser.CountSections("Repeated"), 0u);
+    EXPECT_FALSE(parser.FindSection("Repeated", nullptr));
+}
+
 }  // namespace
 }  // namespace IniFileParserTestLocal

@@ -669,5 +669,86 @@ TEST(XdcParameterFile, VersionTexts)
     EXPECT_EQ(comments.GetLineCount(), 4);
 }
 
+// A file whose object lists are read in pieces (as an import reads it) reads as the whole
+// document does: the same objects and reports for each part, the same refusals of a text that
+// is no XML, and, once values are written into it, the same stored text.
+TEST(XdcParameterFile, ListsReadInPiecesReadAndWriteAsTheWholeDocument)
+{
+    // Objects enough for a list of many pieces, before the slave part's own.
+    std::string many;
+    for (int i = 0; i < 1500; ++i)
+        many += FormatString("<CANopenObject index=\"%.4X\" name=\"Parameter %d\" objectType=\"7\" dataType=\"0007\" "
+                             "accessType=\"rw\" defaultValue=\"0\" actualValue=\"%d\"/>\n\t\t\t\t\t",
+                             0x3000 + i, i, i);
+    const std::string slaveObject = "<CANopenObject index=\"2000\"";
+    const std::string large = Replaced(Template(), slaveObject, many + slaveObject);
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"the template", Template()},
+        {"a list of many pieces", large},
+        {"a leaf defined again pieces later", Replaced(large, "index=\"35DB\"", "index=\"3000\"")},
+        {"an object that does not read",
+         Replaced(large, "accessType=\"ro\" defaultValue=\"0x0000001A\"", "accessType=\"rx\" defaultValue=\"0x0000001A\"")},
+        {"prefixes, comments, CDATA and references in a list",
+         Replaced(Replaced(Template(), "xmlns=\"http://www.canopen.org/xml/1.0\"",
+                           "xmlns=\"http://www.canopen.org/xml/1.0\" xmlns:p=\"urn:p\""),
+                  slaveObject,
+                  "<!-- set --><p:CANopenObject index=\"4000\" name=\"Other\" objectType=\"7\"/><![CDATA[x<y]]>"
+                  "<CANopenObject index=\"4001\" name=\"A &amp; B &#x43;\" objectType=\"7\" dataType=\"0005\" "
+                  "actualValue=\"&#x31;\"><!-- note --></CANopenObject>" +
+                      slaveObject)},
+        {"a document type", "<!DOCTYPE ISO15745ProfileContainer [<!ENTITY g \"Gain\">]>\n" +
+                                Replaced(Template().substr(Template().find('\n') + 1), "name=\"Gain\"", "name=\"&g;\"")},
+        {"an empty list", Replaced(Template(), "<CANopenObjectList>\n\t\t\t\t\t<CANopenObject index=\"1017\"",
+                                   "<CANopenObjectList/><CANopenObjectList>\n\t\t\t\t\t<CANopenObject index=\"1017\"")},
+        {"a list that is no XML", Replaced(large, "name=\"Parameter 900\" objectType=\"7\"", "name=\"Parameter 900\" <")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CTestJob wholeJob;
+        CTestJob piecesJob;
+        CXdcParameterFile whole;
+        CXdcParameterFile pieces;
+        whole.SetReportHandling(&wholeJob.report);
+        pieces.SetReportHandling(&piecesJob.report);
+        pieces.SetListsReadInPieces(TRUE);
+        const bool loaded = LoadTemplate(whole, c.text);
+        EXPECT_EQ(LoadTemplate(pieces, c.text), loaded);
+        EXPECT_EQ(piecesJob.Reported(), wholeJob.Reported());
+        if (!loaded)
+            continue;
+        DWORD networks = 0;
+        ASSERT_TRUE(whole.GetNetworkCount(&networks));
+        CObjectDictionary values;
+        for (int part = -1; part < static_cast<int>(networks); ++part)
+        {
+            SCOPED_TRACE(part);
+            // Twice: a list read in pieces is left out again for the next reading.
+            for (int reading = 0; reading < 2; ++reading)
+            {
+                CObjectDictionary fromWhole;
+                CObjectDictionary fromPieces;
+                const auto read = [&](CXdcParameterFile& file, CTestJob& job, CObjectDictionary& dictionary) {
+                    return part < 0 ? file.ReadObjectDictionary(&job, dictionary, &job.running)
+                                    : file.ReadNetworkObjectDictionary(&job, static_cast<DWORD>(part), dictionary,
+                                                                       &job.running);
+                };
+                EXPECT_EQ(read(pieces, piecesJob, fromPieces), read(whole, wholeJob, fromWhole));
+                EXPECT_EQ(DescribeFileEntries(fromPieces), DescribeFileEntries(fromWhole));
+                if (part < 0)
+                    values.CopyFrom(&fromWhole);
+            }
+        }
+        EXPECT_EQ(piecesJob.Reported(), wholeJob.Reported());
+        EXPECT_EQ(pieces.WriteObjectDictionary(&piecesJob, values, &piecesJob.running),
+                  whole.WriteObjectDictionary(&wholeJob, values, &wholeJob.running));
+        EXPECT_EQ(StoredText(pieces), StoredText(whole));
+    }
+}
+
 }  // namespace
 }  // namespace XdcParameterFileTestLocal
