@@ -1468,7 +1468,9 @@ TEST(DcfParameterFile, ABuiltFileWithArraysReadsBackAndBuildsToTheSameBytes)
         EXPECT_EQ(DescribeFileEntries(read).size(), DescribeFileEntries(dictionary).size());
         const std::string second = build(read);
         if (source.firstBuildKept)
+        {
             EXPECT_EQ(second, first);
+        }
         CObjectDictionary readAgain;
         readBack(second, readAgain);
         EXPECT_EQ(DescribeFileEntries(readAgain), DescribeFileEntries(read));
