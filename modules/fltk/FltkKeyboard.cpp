@@ -337,8 +337,13 @@ void TakeKeyboard(Fl_Window* window)
         return;
     XSync(fl_display, False);
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(fl_display, fl_xid(window), &attributes) && attributes.map_state == IsViewable)
-        XSetInputFocus(fl_display, fl_xid(window), RevertToPointerRoot, CurrentTime);
+    if (!XGetWindowAttributes(fl_display, fl_xid(window), &attributes) || attributes.map_state != IsViewable)
+        return;
+    XSetInputFocus(fl_display, fl_xid(window), RevertToPointerRoot, CurrentTime);
+    // Carried out now, not whenever FLTK next flushes its connection: with CurrentTime it would
+    // then take the keyboard from a window that got it meanwhile over another connection (GTK's
+    // chooser, opened next without FLTK's loop running in between).
+    XSync(fl_display, False);
 }
 
 void Unblock(CFltkDialog* dialog)

@@ -125,8 +125,9 @@ private:
 bool HeldDialogDrops(int event);
 // The X server's keyboard focus to a window that has just been shown, as a window manager gives
 // it to a window that opens (without one, a new window would take no key before it is clicked),
-// or to a dialog again once the window over it closed. Under a window manager the window is not
-// mapped at once, and the manager's choice stands.
+// or to a dialog again once the window over it closed; the server has carried it out when this
+// returns. Under a window manager the window is not mapped at once, and the manager's choice
+// stands.
 void TakeKeyboard(Fl_Window* window);
 // Lifts one hold of the dialog: one that no window holds any longer takes the keyboard back.
 void Unblock(CFltkDialog* dialog);

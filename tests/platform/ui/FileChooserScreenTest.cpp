@@ -152,7 +152,9 @@ TEST(FileChooserScreen, ANameOrAPathTypedIntoTheEmptiedFieldComesBackAsTyped)
 
 // Each opening of the chooser in a process takes the keyboard, over a dialog that had it before:
 // the second and the third, and the one that comes back after No in the question whether to
-// replace a file that the chosen filter's extension names.
+// replace a file that the chosen filter's extension names. The dialog has the keyboard back as
+// the server sees it once the chooser's call returns, not only once its program next waits:
+// given later, it would take the keyboard from the chooser opened next.
 TEST(FileChooserScreen, EveryOpeningInAProcessTakesTheKeyboard)
 {
     ZUNA_ON_SCREEN_OF("1024x600x24");
@@ -185,6 +187,7 @@ TEST(FileChooserScreen, EveryOpeningInAProcessTakesTheKeyboard)
             request.filterExtension = true;
             screen_test::CChooserUser user(request.title, c.turns);
             const BOOL chosen = scope.backend->FileDialog(request);
+            EXPECT_TRUE(screen_test::KeyboardIsIn(ownerTemplate.caption)) << "the owner has not the keyboard back";
             const screen_test::SChooserUse use = user.Result();
             ExpectTheKeyboardAtEveryTurn(use, c.turns.size());
             EXPECT_FALSE(use.closedByUser);

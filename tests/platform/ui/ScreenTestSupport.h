@@ -96,10 +96,12 @@ inline std::string SuppressionFile(const char* lines)
 inline bool RunChild(std::string& output, const std::string& screen)
 {
     const std::string xvfb = FindProgram("xvfb-run");
-    // FLTK and the X libraries keep their caches for the life of the process.
+    // FLTK and the X libraries keep their caches for the life of the process, as GTK and GLib
+    // keep what FLTK's use of GTK's chooser made (the module frees what GTK hands it to free).
     const std::string leaks =
         SuppressionFile("leak:libfltk\nleak:libX11\nleak:libxcb\nleak:libfontconfig\nleak:libXft\n"
-                        "leak:libXcursor\nleak:libXrender\nleak:libfreetype\nleak:libXinerama\n");
+                        "leak:libXcursor\nleak:libXrender\nleak:libfreetype\nleak:libXinerama\n"
+                        "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgtk-x11-2.0.so\nleak:libgdk-x11-2.0.so\n");
     // GTK's file chooser runs threads of its own, whose locks (GLib's) the race detector does not
     // see: what they share with GTK and its fonts is theirs.
     const std::string races =

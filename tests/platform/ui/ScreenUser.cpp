@@ -311,6 +311,15 @@ SChooserUse CChooserUser::Result()
     return m_state->use;
 }
 
+bool KeyboardIsIn(const std::string& title)
+{
+    SConnection connection;
+    if (!connection.display)
+        return false;
+    const Window window = TopLevelNamed(connection.display, title);
+    return window != 0 && HasFocusIn(connection.display, window);
+}
+
 struct CCoverWatch::SState
 {
     std::thread thread;
@@ -386,6 +395,10 @@ SCoverSeen CCoverWatch::Result()
     return m_state->seen;
 }
 #else
+bool KeyboardIsIn(const std::string&)
+{
+    return false;
+}
 struct CChooserUser::SState
 {
 };

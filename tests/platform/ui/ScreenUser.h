@@ -69,6 +69,11 @@ private:
     std::unique_ptr<SState> m_state;
 };
 
+// Whether the X server's keyboard focus is in the top-level window of the title now, asked over
+// a connection of its own: what the server has carried out, whatever the test's own FLTK
+// connection still holds unsent (a question on that connection would send it first).
+bool KeyboardIsIn(const std::string& title);
+
 // What a window moved over a dialog that holds its final frame left there.
 struct SCoverSeen
 {
