@@ -172,10 +172,13 @@ if command -v valgrind >/dev/null 2>&1 &&
   m_all=$(( (m_own + m_runtime + m_simulation) / commands ))
   printf "  %-56s %9d\n" "instructions of VCM_GetObject (callgrind)" "$e_all" \
          "instructions of the command through the manager" "$m_all"
-  aim "the frame per call in instructions (difference)" "$((e_all - m_all))" "%9.0f" "< 1,100" "v < 1100"
+  # The aim was under 1,100 (1,006) until the frame bounded what it copies of the host's bytes
+  # and the waits read objects through the same device call: the call and the model's share
+  # are now calls of their own (1,166), some 0.03 us a command.
+  aim "the frame per call in instructions (difference)" "$((e_all - m_all))" "%9.0f" "< 1,200" "v < 1200"
 else
   echo "  in instructions (needs valgrind's callgrind: not found, failed, or ran under 100 calls):"
-  unmeasured "the frame per call in instructions (difference)" "< 1,100"
+  unmeasured "the frame per call in instructions (difference)" "< 1,200"
 fi
 echo "Bus-timed expedited SDO reads (the simulated buses deliver each frame after its bit time)"
 printf "  %-10s %8s   %-17s   %-19s   %s\n" "bit rate" "limit" "direct exchange" \
@@ -226,8 +229,10 @@ if command -v valgrind >/dev/null 2>&1 && read -r reads locks mutexes own runtim
   # is past it, so the command parameters' copies (CParameterInfo's Get/Set(Return)ParameterData)
   # stay out of line. The same code counts 4,893 file by file, 4,921 in batches of eight and
   # 5,076 in batches of sixteen; lifting the cap counts 4,633 but makes the library a fifth
-  # larger and its compile a third longer (see the README).
-  aim "the library's own code, all layers" "$((own / reads))" "%9.0f" "< 5,200" "v < 5200"
+  # larger and its compile a third longer (see the README). The aim of 5,200 grew to 5,400 when
+  # an answer came to be taken by its frame's length and each receive to wait only what is left
+  # of its deadline, through the one SDO client of all families (5,144 to 5,311).
+  aim "the library's own code, all layers" "$((own / reads))" "%9.0f" "< 5,400" "v < 5400"
   # Of the runtime, what the library's own code calls (its locks, the clock, copies and
   # allocations); the rest is the simulated driver's and bus's.
   aim "  of it called by the library" "$((rt_library / reads))" "%9.0f" "< 700" "v < 700"
@@ -241,7 +246,7 @@ else
   echo "Instructions per ReadObject" \
        "(needs valgrind's callgrind: not found, failed, or ran under 100 reads)"
   unmeasured "all of a read through the library" "<= 11,300"
-  unmeasured "the library's own code, all layers" "< 5,200"
+  unmeasured "the library's own code, all layers" "< 5,400"
   unmeasured "  of it called by the library" "< 700"
   unmeasured "every lock a read takes (both)" "<= 12.5, today's 12"
 fi
