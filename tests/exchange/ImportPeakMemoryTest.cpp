@@ -155,6 +155,11 @@ TEST(ImportPeakMemory, FollowsTheFileSizeWhateverItsLines)
         ImportInChild(request);
         return;
     }
+#ifdef __SANITIZE_THREAD__
+    // The race detector keeps shadow memory several times each byte the program touches: the
+    // peak would measure that. The other trees, the address sanitizer's among them, measure it.
+    GTEST_SKIP() << "the peak resident size under ThreadSanitizer is its shadow memory";
+#endif
     CTemporaryFolder folder;
     constexpr size_t k_DcfBytes = size_t(8) << 20;
     struct SRow
