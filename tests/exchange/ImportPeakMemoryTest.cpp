@@ -30,6 +30,15 @@ namespace
 {
 using namespace processworld;
 
+// GCC says so by a macro, clang by a feature.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool k_UnderThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool k_UnderThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool k_UnderThreadSanitizer = false;
+#endif
+
 // What the child imports: "dcf:" or "xdc:" and the file's path.
 constexpr char k_ChildVariable[] = "ZUNA_IMPORT_PEAK_CHILD";
 
@@ -155,11 +164,10 @@ TEST(ImportPeakMemory, FollowsTheFileSizeWhateverItsLines)
         ImportInChild(request);
         return;
     }
-#ifdef __SANITIZE_THREAD__
     // The race detector keeps shadow memory several times each byte the program touches: the
     // peak would measure that. The other trees, the address sanitizer's among them, measure it.
-    GTEST_SKIP() << "the peak resident size under ThreadSanitizer is its shadow memory";
-#endif
+    if (k_UnderThreadSanitizer)
+        GTEST_SKIP() << "the peak resident size under ThreadSanitizer is its shadow memory";
     CTemporaryFolder folder;
     constexpr size_t k_DcfBytes = size_t(8) << 20;
     struct SRow
