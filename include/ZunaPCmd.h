@@ -807,8 +807,9 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WO
    ended: at a read that shows it the wait reads the controlword, the mode display and, in
    interpolated position mode, the buffer's status (VCM_GetIpmStatus), in profile position mode
    after an absolute move the target (0x607A:00), the position and the position window
-   (0x6067:00, and the maximal following error 0x6065:00 when the window is off), then the
-   statusword again; an axis that moves again meanwhile is read on. They end the wait with:
+   (0x6067:00, and the maximal following error 0x6065:00 when the window is off), in profile
+   velocity mode after a velocity move the target velocity (0x60FF:00), then the statusword
+   again; an axis that moves again meanwhile is read on. They end the wait with:
    - ZUNAPCMD_ERROR_WRONG_MODE in another mode than the move's (profile position, profile
      velocity) or the trajectory's (interpolated position); without a move or trajectory of its
      own on the handle, in any mode but these three;
@@ -828,14 +829,16 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_GetStepDirectionParameter(HANDLE hDevice, WO
      is not seen there;
    - after a velocity move (VCM_MoveWithVelocity): TRUE once the axis turns at the target
      velocity (within the velocity window when it is on), ZUNAPCMD_ERROR_HALTED with the halt bit
-     set (VCM_HaltVelocityMovement: the axis stands).
+     set (VCM_HaltVelocityMovement: the axis stands), ZUNAPCMD_ERROR_NOT_AT_TARGET when the
+     drive's target velocity is no longer the move's (another actor's velocity move).
    The reads follow each other without a pause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);
 /* Reads the homing state until homing is attained, the drive reports a homing error
    (ZUNAPCMD_ERROR_HOMING) or Timeout ms have passed (ZUNAPCMD_ERROR_TIMEOUT). A drive in another
    state than operation enabled, or in fault, ends it as it ends VCM_WaitForTargetReached, before
    the homing bits count. A read that would end it is followed by one of the mode display: in
-   another mode than homing it fails with ZUNAPCMD_ERROR_WRONG_MODE. A read that shows the axis at
+   another mode than homing it fails with ZUNAPCMD_ERROR_WRONG_MODE; homing attained counts once
+   the statusword read after that shows it too (also past the Timeout). A read that shows the axis at
    rest without an outcome (CiA 402: homing interrupted or not started) is followed by one of the
    controlword: ZUNAPCMD_ERROR_HALTED with the halt bit, ZUNAPCMD_ERROR_HOMING_STOPPED once the
    homing was seen under way or without the start bit (a VCM_StopHoming from any handle or

@@ -119,15 +119,15 @@ bool EndsTheWait(DWORD code)
     return code == k_Error_HandleNotValid || code == k_Error_PortConnectionLost;
 }
 
-// The last motion given through each handle, by VCM_MoveToPosition or VCM_StartIpmTrajectory:
-// what the target wait on the handle judges its end by. Another handle's or master's motion
+// The last motion given through each handle, by VCM_MoveToPosition, VCM_MoveWithVelocity or
+// VCM_StartIpmTrajectory: what the target wait on the handle judges its end by. Another handle's or master's motion
 // leaves it as it is; so the drive's target object tells whether a move came since. A motion
 // holds for the device model it was given under, and until the handle is opened anew.
 struct SMotionGiven
 {
     int8_t mode = ZUNAPCMD_MODE_PROFILE_POSITION;
     bool absolute = false;
-    int32_t target = 0;
+    int32_t target = 0; // of an absolute move its position, of a velocity move its velocity
 };
 
 class CMotionsGiven : private CNonCopyable
@@ -211,8 +211,8 @@ struct SEndJudged
 // The reads at the end of a target wait, in this order so that whatever another actor does
 // between two of them shows in one read after it: the controlword (the halt bit), the mode
 // display, and in interpolated position mode the buffer's status, in profile position mode after
-// an absolute move the target, the position and the position window. A failed read ends the
-// judgement.
+// an absolute move the target, the position and the position window, in profile velocity mode
+// after a velocity move the target velocity. A failed read ends the judgement.
 class CEndReads
 {
 public:
@@ -236,6 +236,8 @@ public:
         const bool halted = (controlword & kControlwordHalt) != 0;
         if (mode == ZUNAPCMD_MODE_INTERPOLATED_POSITION)
             return JudgeTrajectory(halted);
+        if (given && mode == ZUNAPCMD_MODE_PROFILE_VELOCITY)
+            return JudgeVelocityMove(given->target, halted);
         if (!given || !given->absolute)
             return Confirm(halted ? k_Error_DeviceLayer_Halted : k_Error_NoError);
         return JudgeAbsoluteMove(given->target, halted);
@@ -283,6 +285,18 @@ private:
         if (driveTarget == target && distance <= int64_t{tolerance})
             return Confirm(k_Error_NoError);
         return Confirm(halted ? k_Error_DeviceLayer_Halted : k_Error_DeviceLayer_NotAtTarget);
+    }
+
+    // At the move's velocity: the drive's target velocity is still the one the move gave, not
+    // another actor's (a standstill or the other direction would show the target bit too).
+    SEndJudged JudgeVelocityMove(int32_t velocity, bool halted)
+    {
+        int32_t driveVelocity = 0;
+        if (!Read(&CWinDevices::GetTargetVelocity, &driveVelocity))
+            return m_failed;
+        if (halted)
+            return Confirm(k_Error_DeviceLayer_Halted);
+        return Confirm(driveVelocity == velocity ? k_Error_NoError : k_Error_DeviceLayer_NotAtTarget);
     }
 
     static SEndJudged Confirm(DWORD code) { return {SEndJudged::EKind::Confirm, code}; }
@@ -383,7 +397,7 @@ BOOL CWinDevices::MoveWithVelocity(HANDLE hDevice, int32_t TargetVelocity, DWORD
 {
     if (!ExecuteDeviceCommand<CCommand_VCS_Drive2>(k_MoveWithVelocity, hDevice, pErrorCode, {In<0, 4>(TargetVelocity)}))
         return FALSE;
-    s_motionsGiven.Note(CurrentModel(), hDevice, {ZUNAPCMD_MODE_PROFILE_VELOCITY});
+    s_motionsGiven.Note(CurrentModel(), hDevice, {ZUNAPCMD_MODE_PROFILE_VELOCITY, false, TargetVelocity});
     return TRUE;
 }
 
@@ -470,6 +484,9 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
     const auto timedOut = [&] { return s_waitClock.Get().TickCount() - start > timeout; };
     // The drive has shown the homing under way (its three bits clear).
     bool underWay = false;
+    // The last statusword showed homing attained, and the mode display read after it homing
+    // mode: the next statusword confirms it, also when the time has run out meanwhile.
+    bool attainedInHomingMode = false;
     // At least one read, also with no time at all.
     for (;;)
     {
@@ -485,6 +502,12 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
         const BOOL attained = shown.flags[0];
         const BOOL homingError = shown.flags[1];
         const bool atRest = (shown.statusword & kStatuswordTargetReached) != 0;
+        const bool confirmsAttained = std::exchange(attainedInHomingMode, false);
+        if (attained && confirmsAttained)
+        {
+            WriteErrorCode(pErrorCode, k_Error_NoError);
+            return TRUE;
+        }
         if (!attained && !homingError && !atRest)
         {
             underWay = true;
@@ -492,7 +515,9 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
         else
         {
             // Homing's bits are of homing mode only (in profile position mode bit 12 acknowledges
-            // a set-point): a statusword that would end the wait is read with the mode display.
+            // a set-point): a statusword that would end the wait is read with the mode display,
+            // and one that shows homing attained once more after it, so that a statusword of
+            // another mode, left again before the mode display was read, ends nothing.
             int8_t mode = 0;
             if (!GetOperationMode(hDevice, &mode, &code))
                 return Fail(pErrorCode, code);
@@ -500,8 +525,8 @@ BOOL CWinDevices::WaitForHomingAttained(HANDLE hDevice, DWORD timeout, DWORD* pE
                 return Fail(pErrorCode, k_Error_DeviceLayer_WrongOperationMode);
             if (attained)
             {
-                WriteErrorCode(pErrorCode, k_Error_NoError);
-                return TRUE;
+                attainedInHomingMode = true;
+                continue;
             }
             if (homingError)
                 return Fail(pErrorCode, k_Error_DeviceLayer_Homing);

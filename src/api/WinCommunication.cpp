@@ -175,9 +175,9 @@ BOOL CWinCommunication::CloseAllCommunication(DWORD* pErrorCode)
 BOOL CWinCommunication::CutOffDevicesAfter(BOOL closed)
 {
     // Under the facade lock still: no open gives the closed number out again before the drives
-    // and PLCs that rested on it are closed.
-    if (closed)
-        WinDevices().CloseDevicesCutOff();
+    // and PLCs that rested on it are closed. Also after a failed close: one of all may have
+    // closed some before it failed, and the walk closes only what no longer rests on a port.
+    WinDevices().CloseDevicesCutOff();
     return closed;
 }
 

@@ -108,8 +108,8 @@ private:
     BOOL ExecuteCanOpenCommand(DWORD commandId, HANDLE hCommunication, DWORD* pErrorCode,
                                std::initializer_list<SCommandArgument> arguments,
                                const CLayerParameterStack* pLayerParameters = nullptr);
-    // A close's result; after a successful one the drives and PLCs that rested on what it
-    // closed are closed too (the device facade's CloseDevicesCutOff).
+    // A close's result; the drives and PLCs that rested on what it closed are closed too (the
+    // device facade's CloseDevicesCutOff).
     static BOOL CutOffDevicesAfter(BOOL closed);
     // A new gateway's time-out becomes 500 ms; the errors of this step go to the error info.
     void SetGatewayTimeout(CCommunicationModelComm& model, HANDLE hGateway, CErrorInfo* pErrorInfo);

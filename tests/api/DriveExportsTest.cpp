@@ -332,17 +332,17 @@ TEST_F(DriveApiTest, DefinePositionHomesOnTheCurrentPositionAndReturnsToTheMode)
     ASSERT_TRUE(VCM_DefinePosition(hDrive, 1234, &code)) << std::hex << code;
     EXPECT_EQ(code, 0u);
     // The enable-state read, the mode read, mode 6, the home position, method 35 and its start,
-    // the homing-state reads up to the attained one (the drive takes a moment) and the mode
-    // display that tells it is homing's, mode 1 again.
+    // the homing-state reads up to the attained one (the drive takes a moment), the mode
+    // display that tells it is homing's and the homing state that shows it still, mode 1 again.
     const Accesses journal = Journaled();
     const Accesses start = {Rd(0x6041, 0), Rd(0x6061, 0), Wr(0x6060, 0, Four(6)), Wr(0x2081, 0, Four(1234)),
                             Wr(0x6098, 0, Four(35)), Wr(0x6040, 0, Four(0x0F)), Rd(0x6040, 0),
                             Wr(0x6040, 0, Four(0x1F))};
-    ASSERT_GE(journal.size(), start.size() + 3);
+    ASSERT_GE(journal.size(), start.size() + 4);
     EXPECT_EQ(Accesses(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(start.size())), start);
-    const Accesses reads(journal.begin() + static_cast<std::ptrdiff_t>(start.size()), journal.end() - 2);
+    const Accesses reads(journal.begin() + static_cast<std::ptrdiff_t>(start.size()), journal.end() - 3);
     EXPECT_EQ(reads, Accesses(reads.size(), Rd(0x6041, 0)));
-    EXPECT_EQ(journal.end()[-2], Rd(0x6061, 0));
+    EXPECT_EQ(Accesses(journal.end() - 3, journal.end() - 1), (Accesses{Rd(0x6061, 0), Rd(0x6041, 0)}));
     EXPECT_EQ(journal.back(), Wr(0x6060, 0, Four(1)));
     int32_t position = 0;
     ASSERT_TRUE(VCM_GetPositionIs(hDrive, &position, &code)) << std::hex << code;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DriveWorld.h"
 
@@ -28,7 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // The other actor's calls, landed before the wait's `nth` read of `index` (counted from the moment
 // the landing is armed; once `after` has been read when it is given). Until they land the wait is
-// the only one to reach the drive; once they have, the landing looks no more.
+// the only one to reach the drive. Steps land in turn, each counted from the end of the one
+// before; the other actor's own requests, while its calls run, count for none.
 class CLanding
 {
 public:
@@ -38,15 +40,24 @@ public:
         int nth;
         std::optional<WORD> after;
     };
-    CLanding(zsim::Zuna2Drive& drive, SPlace place, std::function<void()> calls)
-        : m_objects(drive.Objects()), m_place(place), m_calls(std::move(calls))
+    struct SStep
+    {
+        SPlace place;
+        std::function<void()> calls;
+    };
+    CLanding(zsim::Zuna2Drive& drive, std::vector<SStep> steps) : m_objects(drive.Objects()), m_steps(std::move(steps))
     {
         m_objects.BeforeRequest([this](uint16_t index, uint8_t, bool write) { OnRequest(index, write); });
+    }
+    CLanding(zsim::Zuna2Drive& drive, SPlace place, std::function<void()> calls)
+        : CLanding(drive, std::vector<SStep>{{place, std::move(calls)}})
+    {
     }
     ~CLanding() { m_objects.BeforeRequest(nullptr); }
     CLanding(const CLanding&) = delete;
     CLanding& operator=(const CLanding&) = delete;
 
+    // When the first step landed.
     std::optional<Clock::time_point> LandedAt()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,28 +67,38 @@ public:
 private:
     void OnRequest(uint16_t index, bool write)
     {
+        size_t step = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_landedAt || write)
+            if (m_running || m_next == m_steps.size() || write)
                 return;
-            if (m_place.after && !m_armed)
+            const SPlace& place = m_steps[m_next].place;
+            if (place.after && !m_armed)
             {
-                m_armed = index == *m_place.after;
+                m_armed = index == *place.after;
                 return;
             }
-            if (index != m_place.index || ++m_seen < m_place.nth)
+            if (index != place.index || ++m_seen < place.nth)
                 return;
-            m_landedAt = Clock::now();
+            if (!m_landedAt)
+                m_landedAt = Clock::now();
+            step = m_next++;
+            m_seen = 0;
+            m_armed = false;
+            m_running = true;
         }
-        m_calls();
+        m_steps[step].calls();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
     }
 
     zsim::ObjectDictionary& m_objects;
-    const SPlace m_place;
-    const std::function<void()> m_calls;
+    const std::vector<SStep> m_steps;
     std::mutex m_mutex;
+    size_t m_next = 0;
     int m_seen = 0;
     bool m_armed = false;
+    bool m_running = false;
     std::optional<Clock::time_point> m_landedAt;
 };
 
@@ -236,6 +257,8 @@ TEST_F(WaitInterleavingTest, NoOtherActorBetweenTwoReadsMakesAWaitSayWhatTheAxis
         DWORD code;
         // The axis where a TRUE leaves it.
         std::optional<int32_t> at;
+        // A second landing of the other actor's, after the first.
+        std::optional<CLanding::SStep> then = std::nullopt;
     };
     const Row rows[] = {
         // A pause and a resume to the same target: TRUE at the target, never short of it.
@@ -316,11 +339,24 @@ TEST_F(WaitInterleavingTest, NoOtherActorBetweenTwoReadsMakesAWaitSayWhatTheAxis
         {"a homing left for profile position mode", [&] { Home(); }, kHomingS3,
          [&] { Other("mode", VCM_ActivateProfilePositionMode(hDrive, &code), code); }, EWait::Homing, FALSE,
          ZUNAPCMD_ERROR_WRONG_MODE, {}},
+        // Bit 12 of profile position mode (a set-point waits) read as homing attained, and homing
+        // mode back before the mode display is read.
+        {"a homing left for a queued move and taken up again before M", [&] { Home(); }, kHomingS3,
+         [&] {
+             Other("mode", VCM_ActivateProfilePositionMode(hDrive, &code), code);
+             Other("move", VCM_MoveToPosition(hDrive, 100000, TRUE, TRUE, &code), code);
+             Other("queued", VCM_MoveToPosition(hDrive, 0, TRUE, FALSE, &code), code);
+         },
+         EWait::Homing, FALSE, ZUNAPCMD_ERROR_HOMING_STOPPED, {},
+         CLanding::SStep{kM, [&] { Other("mode", VCM_ActivateHomingMode(hDrive, &code), code); }}},
         // A velocity move: its target is the velocity, reached, halted or left for another mode.
         {"a velocity move at its velocity", turning, std::nullopt, nullptr, EWait::Target, TRUE, 0, {}},
         {"a velocity move halted during the wait", turning, kS3,
          [&] { Other("halt", VCM_HaltVelocityMovement(hDrive, &code), code); }, EWait::Target, FALSE,
          ZUNAPCMD_ERROR_HALTED, {}},
+        {"a velocity move given another velocity during the wait", turning, kS3,
+         [&] { Other("velocity", VCM_MoveWithVelocity(hDrive, -500, &code), code); }, EWait::Target, FALSE,
+         ZUNAPCMD_ERROR_NOT_AT_TARGET, {}},
         {"a velocity move left for profile position mode", turning, kS3,
          [&] { Other("mode", VCM_ActivateProfilePositionMode(hDrive, &code), code); }, EWait::Target, FALSE,
          ZUNAPCMD_ERROR_WRONG_MODE, {}},
@@ -334,7 +370,12 @@ TEST_F(WaitInterleavingTest, NoOtherActorBetweenTwoReadsMakesAWaitSayWhatTheAxis
             return;
         std::optional<CLanding> landing;
         if (row.place)
-            landing.emplace(drive, *row.place, row.calls);
+        {
+            std::vector<CLanding::SStep> steps{{*row.place, row.calls}};
+            if (row.then)
+                steps.push_back(*row.then);
+            landing.emplace(drive, std::move(steps));
+        }
         DWORD waitCode = kUntouched;
         const Clock::time_point start = Clock::now();
         const BOOL result = row.wait == EWait::Target ? VCM_WaitForTargetReached(hWaiter, 10000, &waitCode)

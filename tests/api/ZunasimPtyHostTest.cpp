@@ -103,6 +103,8 @@ TEST_F(ZunasimPtyHostTest, TheSimulatorTakesTheFaultsOfTheEnvironment)
         const char* faults;
         std::vector<std::string> errors;
         std::function<void(const SOpened&)> check;
+        // The line loses every answer: each exchange ends at a short time-out.
+        bool answersLost = false;
     };
     // The drive's device type through the gateway, and the controller's: read or refused so.
     const auto deviceTypes = [](const SOpened& o, DWORD driveCode, DWORD controllerCode) {
@@ -129,8 +131,9 @@ TEST_F(ZunasimPtyHostTest, TheSimulatorTakesTheFaultsOfTheEnvironment)
         {"abort 1 0x1000:0 0x06020000", {}, [&](const SOpened& o) { deviceTypes(o, kObjectDoesNotExist, 0); }},
         // The controller answers for the drive as for a node it does not reach.
         {"silent 1", {}, [&](const SOpened& o) { deviceTypes(o, kSdoTimeout, 0); }},
-        {"drop every 1", {}, [&](const SOpened& o) { deviceTypes(o, kFailedReadingData, kFailedReadingData); }},
-        {"corrupt every 1", {}, [&](const SOpened& o) { deviceTypes(o, kBadCrc, kBadCrc); }},
+        {"drop every 1", {}, [&](const SOpened& o) { deviceTypes(o, kFailedReadingData, kFailedReadingData); },
+         true},
+        {"corrupt every 1", {}, [&](const SOpened& o) { deviceTypes(o, kBadCrc, kBadCrc); }, true},
         {"noswitch 1, silent 2", {"zunasim-pty: ZUNASIM_FAULTS: node 2 is not 1, the ZUNA2 it serves",
                                   "zunasim-pty: ZUNASIM_FAULTS: ignored, no fault is switched on"},
          [&](const SOpened& o) { deviceTypes(o, 0, 0); }},
@@ -148,8 +151,9 @@ TEST_F(ZunasimPtyHostTest, TheSimulatorTakesTheFaultsOfTheEnvironment)
         DWORD code = 0;
         const HANDLE hSerial = VCM_OpenCommunication("TARLO SERIAL V2", "RS232", "COM5", &code);
         ASSERT_NE(hSerial, nullptr) << std::hex << code;
-        // Lost answers end each exchange soon.
-        ASSERT_TRUE(VCM_SetProtocolStackSettings(hSerial, 115200, 200, &code)) << std::hex << code;
+        // Lost answers end each exchange soon; answers that come have the whole time-out.
+        if (row.answersLost)
+            ASSERT_TRUE(VCM_SetProtocolStackSettings(hSerial, 115200, 200, &code)) << std::hex << code;
         const HANDLE hPlc = VCM_OpenPlc("ZUNA2 P", hSerial, &code);
         ASSERT_NE(hPlc, nullptr) << std::hex << code;
         const HANDLE hGateway = VCM_OpenGateway("CANopen", "ZUNA2 P", hSerial, &code);
