@@ -205,19 +205,19 @@ void CIniFileModel::AppendEmptyLine()
 
 void CIniFileModel::DeleteTop(uint32_t entry)
 {
-    if (m_linked)
-    {
-        const uint32_t next = m_next[entry];
-        const uint32_t prev = m_prev[entry];
-        if (prev != k_None)
-            m_next[prev] = next;
-        else
-            m_head = next;
-        if (next != k_None)
-            m_prev[next] = prev;
-        else
-            m_tail = prev;
-    }
+    // Linked from the first delete on: in the plain array every walk would step over each
+    // deleted entry again.
+    LinkTop();
+    const uint32_t next = m_next[entry];
+    const uint32_t prev = m_prev[entry];
+    if (prev != k_None)
+        m_next[prev] = next;
+    else
+        m_head = next;
+    if (next != k_None)
+        m_prev[next] = prev;
+    else
+        m_tail = prev;
     m_top[entry] = MakeTop(TOP_DELETED, Payload(m_top[entry]));
     --m_topCount;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/ErrorCodes.h"
-#include "protocol/CANopen/SdoClient.h"
 
 namespace
 {
@@ -340,6 +339,6 @@ CCANopenResponseWait::Step CCANopenResponseWait::OnReceiveFailed(DWORD errorCode
 DWORD CCANopenResponseWait::GetError() const
 {
     if(m_cutShort)
-        return CSdoClient::k_AbortCommandSpecifier;
+        return k_Error_SdoCommandSpecifier;
     return m_mismatch ? k_Error_CANopen_SdoResponseNotReceived : m_lastReceiveError;
 }

@@ -68,8 +68,7 @@ public:
     // Answer readers, for a frame that IsMatchingResponse accepted. Each gives the values of a
     // normal answer, or those of an abort answer with the abort code (0 for a normal answer),
     // from the bytes the frame carries: a field it does not carry reads as 0, since the data
-    // bytes past the DLC are always 0 (every builder clears them, InitReceivedFrame too, and a
-    // writer through the accessors below must keep them so).
+    // bytes past the DLC are always 0 (every builder clears them, InitReceivedFrame too).
     void ParseInitiateSdoDownloadResponse(WORD* pIndex, BYTE* pSubIndex, DWORD* pAbortCode) const;
     void ParseDownloadSdoSegmentResponse(BOOL* pToggle, DWORD* pAbortCode) const;
     void ParseInitiateSdoUploadResponse(BOOL* pExpeditedTransfer, BOOL* pSizeIndicated,
@@ -88,10 +87,6 @@ public:
     static bool IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response);
     bool IsAbortResponse() const;
 
-    DWORD* GetCobIdAddress() { return &m_cobId; }
-    BOOL* GetRtrAddress() { return &m_rtr; }
-    WORD* GetDlcAddress() { return &m_dlc; }
-    BYTE* GetDataAddress() { return m_data; }
 
     DWORD GetCobId() const { return m_cobId; }
     BOOL GetRtr() const { return m_rtr; }

@@ -6,7 +6,8 @@
 // transfer's object and node, the toggle and the bytes counted against the size the server
 // announced, checks every answer against them and decides how a transfer that breaks ends: the
 // error its command fails with, and the abort with its code that tells the server, unless the
-// server has ended the transfer itself (its abort, its last segment, an expedited answer).
+// server has ended the transfer itself (its abort, an expedited answer, or its last segment
+// with the other toggle; one that ends short of the announced size is told all the same).
 //
 // Below it, the "CANopen" stack's gateway reads each answer from the bytes its frame carries
 // (CCANopenFrame) and waits for it until a deadline (CCANopenResponseWait); an answer cut short
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/ErrorCodes.h"
 #include "platform/Types.h"
 
 // The answer to "Initiate SDO Upload", as the stack's command returns it.
@@ -55,16 +57,15 @@ class CSdoClient
 {
 public:
     // The codes the client tells a server with an abort.
-    static constexpr DWORD k_AbortToggle = 0x05030000;
+    static constexpr DWORD k_AbortToggle = k_Error_SdoToggle;
     // Also the abort of an answer cut short: its frame lacks what its command byte needs.
-    static constexpr DWORD k_AbortCommandSpecifier = 0x05040001;
-    static constexpr DWORD k_AbortLengthMismatch = 0x06070010;
-    static constexpr DWORD k_AbortGeneralError = 0x08000000;
+    static constexpr DWORD k_AbortCommandSpecifier = k_Error_SdoCommandSpecifier;
+    static constexpr DWORD k_AbortLengthMismatch = k_Error_SdoServiceParameter;
+    static constexpr DWORD k_AbortGeneralError = k_Error_SdoGeneral;
 
-    // The node ids of a CANopen network. A request to another goes out on the COB-ID of no
-    // server (0x600), or of another service (0x680 and up), and its answer is another's.
+    // The largest node id of a CANopen network. A request to a larger one goes out on the COB-ID
+    // of another service (0x680 and up), and its answer is another's.
     static constexpr DWORD k_LargestNodeId = 127;
-    static bool IsNodeId(DWORD node) { return node >= 1 && node <= k_LargestNodeId; }
 
     // A transfer of the object index:subIndex at the node begins: its first segment carries
     // toggle 0, and no size is expected until an upload's answer announces one.
