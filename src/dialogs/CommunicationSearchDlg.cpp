@@ -135,14 +135,12 @@ BOOL CCommunicationSearchDlg::OnInitDialog()
     SetProgressRange();
     ShowCandidate(0);
     FitToRows();
-    if (!IsVisibleMode())
-        ShowWindow(false);
     if (CCommunicationThreadBase* pWorker = Worker())
     {
         GiveCandidates();
         pWorker->SetTarget(this);
-        // A search whose worker cannot start ends at once as one that found nothing: a hidden
-        // dialog would otherwise never close.
+        // A search whose worker cannot start ends at once as one that found nothing: the dialog
+        // would otherwise never close.
         if (!pWorker->StartSearchThread())
             PostMessage(WM_SEARCH_FINISHED, 0, 0);
     }

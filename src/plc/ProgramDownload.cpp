@@ -346,8 +346,6 @@ BOOL CProgramDownload::DownloadData(CFile& file)
                     return m_pCommands->WriteObject(CProgramDownloadCommands::k_ProgramIndex,
                                                     CProgramDownloadCommands::k_ProgramSubIndex, buffer, length);
                 });
-            if (result)
-                PostProgress(length);
         }
         else if (RunCommands([&] { return m_pCommands->InitiateSegmentedWrite(length); }))
         {
