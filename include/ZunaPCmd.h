@@ -838,12 +838,12 @@ ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForTargetReached(HANDLE hDevice, DWORD T
    state than operation enabled, or in fault, ends it as it ends VCM_WaitForTargetReached, before
    the homing bits count. A read that would end it is followed by one of the mode display: in
    another mode than homing it fails with ZUNAPCMD_ERROR_WRONG_MODE; homing attained counts once
-   the statusword read after that shows it too (also past the Timeout). A read that shows the axis at
-   rest without an outcome (CiA 402: homing interrupted or not started) is followed by one of the
-   controlword: ZUNAPCMD_ERROR_HALTED with the halt bit, ZUNAPCMD_ERROR_HOMING_STOPPED once the
-   homing was seen under way or without the start bit (a VCM_StopHoming from any handle or
-   master, before the wait or during it; or no homing started); with the start bit and before the
-   homing was seen under way, the drive has still to take the start up and the wait reads on. It
+   the statusword read after that shows it too (also past the Timeout). A read that shows the
+   axis at rest without an outcome (CiA 402: homing interrupted or not started) is followed by one
+   of the controlword: ZUNAPCMD_ERROR_HALTED with the halt bit, ZUNAPCMD_ERROR_HOMING_STOPPED
+   once the homing was seen under way or without the start bit (a VCM_StopHoming from any handle
+   or master, before the wait or during it; or no homing started); with the start bit and before
+   the homing was seen under way, the drive has still to take the start up and the wait reads on. It
    ends at the first failed read, with that read's code (a lost frame fails it). At least one read
    is made, also with a Timeout of 0; the reads follow each other without a pause. */
 ZUNAPCMD_API BOOL ZUNAPCMD_CALL VCM_WaitForHomingAttained(HANDLE hDevice, DWORD Timeout, DWORD* pErrorCode);

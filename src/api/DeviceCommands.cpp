@@ -120,9 +120,10 @@ bool EndsTheWait(DWORD code)
 }
 
 // The last motion given through each handle, by VCM_MoveToPosition, VCM_MoveWithVelocity or
-// VCM_StartIpmTrajectory: what the target wait on the handle judges its end by. Another handle's or master's motion
-// leaves it as it is; so the drive's target object tells whether a move came since. A motion
-// holds for the device model it was given under, and until the handle is opened anew.
+// VCM_StartIpmTrajectory: what the target wait on the handle judges its end by. Another
+// handle's or master's motion leaves it as it is; so the drive's target object tells whether a
+// move came since. A motion holds for the device model it was given under, and until the handle
+// is opened anew.
 struct SMotionGiven
 {
     int8_t mode = ZUNAPCMD_MODE_PROFILE_POSITION;

@@ -87,7 +87,6 @@ public:
     static bool IsMatchingResponse(const CCANopenFrame& request, const CCANopenFrame& response);
     bool IsAbortResponse() const;
 
-
     DWORD GetCobId() const { return m_cobId; }
     BOOL GetRtr() const { return m_rtr; }
     WORD GetDlc() const { return m_dlc; }
